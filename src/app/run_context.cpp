@@ -1,0 +1,10 @@
+#include "app/run_context.h"
+
+namespace ferrix {
+
+RunContext& Ctx() {
+  static RunContext context;
+  return context;
+}
+
+}  // namespace ferrix

@@ -1,0 +1,75 @@
+// The shop databases (SQLite files holding the tables of the point-of-sale
+// program) opened the way the exporters and the settlement expect: a database
+// handle, and recordsets whose RecordCount is exact after opening.
+//
+// Recordset operations raise ferrix::Error (as the engine raises its errors)
+// and every caller traps them in its own handler.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "db/value.h"
+
+struct sqlite3;
+
+namespace ferrix {
+
+constexpr int dbOpenTable = 1;
+constexpr int dbOpenDynaset = 2;
+
+// Error numbers that callers rely on.
+constexpr long kNoCurrentRecord = 3021;
+constexpr long kItemNotFound = 3265;
+constexpr long kOdbcConnectFailed = 3151;
+
+class Database {
+ public:
+  explicit Database(sqlite3* handle) : handle_(handle) {}
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  void Close();
+  void BeginTrans();
+  void CommitTrans();
+  void Rollback();
+  sqlite3* handle() const { return handle_; }
+
+ private:
+  sqlite3* handle_;
+};
+
+class Recordset {
+ public:
+  virtual ~Recordset() = default;
+  virtual int64_t RecordCount() const = 0;
+  virtual bool Eof() const = 0;
+  virtual void MoveFirst() = 0;
+  virtual void MoveLast() = 0;
+  virtual void MoveNext() = 0;
+  // The current row's value of a column, by name ignoring letter case.
+  virtual Value Field(std::string_view name) const = 0;
+  // Edit, then SetField for each changed column, then Update writes the row.
+  virtual void Edit() = 0;
+  virtual void SetField(std::string_view name, const Value& value) = 0;
+  virtual void Update() = 0;
+  virtual void Delete() = 0;  // the current row
+  virtual void Close() = 0;
+};
+
+// Opens the database file shared and writable. On failure: false and one
+// MsgDebug line; the handle stays as it was.
+bool JetOpenDB(std::unique_ptr<Database>& database, const std::string& path);
+
+// Opens a recordset on an SQL text in the Jet dialect (or a table name) and
+// makes its RecordCount exact. On an open failure: false and one MsgDebug line.
+bool JetOpenRST(Database* database, std::unique_ptr<Recordset>& recordset,
+                const std::string& source, int type);
+
+// The Jet dialect rewritten for SQLite: #date# literals, &, True/False.
+std::string RewriteJetSql(std::string_view jet);
+
+}  // namespace ferrix

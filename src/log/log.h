@@ -1,0 +1,53 @@
+// The four text writers through which every file is written, and the error
+// reports of the procedures. Every call appends one CP949 line (text + CR LF)
+// and closes the file again; an empty path means the default daily log
+// (program folder + "/" + yyMMdd + ".log").
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace ferrix {
+
+bool WriteText(const std::string& text, const std::string& filePath);
+bool MsgFile(const std::string& text, const std::string& filePath);    // "HH:nn:ss " + text
+bool MsgFileMS(const std::string& text, const std::string& filePath);  // "[HH:nn:ss.mmm] " + text
+void MsgDebug(const std::string& text);  // "[HH:nn:ss.mmm]" + text, only at DebugLevel 4
+
+std::string DefaultLogPath();
+
+// Message boxes of the writers and of start-up. Without a handler (no window,
+// quiet mode) the text goes to standard error and nothing waits.
+using MessageBoxHandler = std::function<void(const std::string& title, const std::string& text)>;
+void ShowMessageBox(const std::string& title, const std::string& text);
+void SetMessageBoxHandler(MessageBoxHandler handler);  // empty restores standard error
+
+// An error raised inside a procedure (an engine error of the database layer,
+// a failing file or settings access) and trapped by that procedure's own
+// handler; it never leaves the procedure that trapped it.
+class Error : public std::runtime_error {
+ public:
+  Error(long code, const std::string& description) : std::runtime_error(description), code_(code) {}
+  long code() const { return code_; }
+
+ private:
+  long code_;
+};
+
+// Where a procedure stood and what went wrong, for its error report.
+struct Failure {
+  int statement = 0;  // number of the failing statement ("Erl")
+  long code = 0;      // error number ("Eno")
+  std::string description;
+};
+
+// "E)" + module + "->" + procedure + argumentPart + "[Erl:=n](Eno:=code)" + description,
+// handed to MsgDebug. argumentPart is "" or "(name:=value)".
+void ReportStandard(const std::string& module, const std::string& procedure,
+                    const std::string& argumentPart, const Failure& failure);
+
+// "e)lib_Form->FormRound[Erl:=n](Eno:=code)" + description, handed to MsgDebug.
+void ReportForm(const Failure& failure);
+
+}  // namespace ferrix
