@@ -1,0 +1,113 @@
+#include "log/log.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "app/run_context.h"
+#include "sysutil/clock.h"
+#include "sysutil/text_codec.h"
+
+namespace ferrix {
+namespace {
+
+const char kSeriousNotice[] =
+    "이 메시지는 시스템에 심각한 영향을 미칠 수 있는 상황을\r\n검출했을 때 출력됩니다.";
+const char kNoHandle[] = "파일을 열기 위한 번호를 취득할 수 없슴니다.";
+
+MessageBoxHandler& BoxHandler() {
+  static MessageBoxHandler handler;
+  return handler;
+}
+
+std::string TwoDigits(int n) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d", n);
+  return text;
+}
+
+std::string ClockText(const LocalTime& t) {
+  return TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
+}
+
+std::string MillisecondStamp(const LocalTime& t) {
+  char ms[8];
+  std::snprintf(ms, sizeof ms, "%03d", t.millisecond);
+  return "[" + ClockText(t) + "." + ms + "]";
+}
+
+// Appends one line; on failure shows the writer's box and gives false.
+bool AppendLine(const char* writer, const std::string& line, const std::string& filePath) {
+  const std::string path = filePath.empty() ? DefaultLogPath() : filePath;
+  std::FILE* file = std::fopen(path.c_str(), "ab");
+  bool written = false;
+  int error = 0;
+  if (file) {
+    const std::string bytes = ToAnsi(line) + "\r\n";
+    written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (!written) error = errno;
+    if (std::fclose(file) != 0 && written) {
+      written = false;
+      error = errno;
+    }
+  } else {
+    error = errno;
+  }
+  if (!written && (error == EMFILE || error == ENFILE)) {
+    ShowMessageBox("", std::string(kNoHandle) + "\r\n" + kSeriousNotice);
+  } else if (!written) {
+    ShowMessageBox("", std::string("e)") + writer + "[0](" + std::to_string(error) + ")" +
+                           std::strerror(error) + "\r\n" + kSeriousNotice);
+  }
+  return written;
+}
+
+}  // namespace
+
+std::string DefaultLogPath() {
+  const LocalTime t = Now();
+  return Ctx().ProgramFolder + "/" + TwoDigits(t.year % 100) + TwoDigits(t.month) +
+         TwoDigits(t.day) + ".log";
+}
+
+bool WriteText(const std::string& text, const std::string& filePath) {
+  return AppendLine("WriteText", text, filePath);
+}
+
+bool MsgFile(const std::string& text, const std::string& filePath) {
+  return AppendLine("MsgFile", ClockText(Now()) + " " + text, filePath);
+}
+
+bool MsgFileMS(const std::string& text, const std::string& filePath) {
+  return AppendLine("MsgFileMS", MillisecondStamp(Now()) + " " + text, filePath);
+}
+
+void MsgDebug(const std::string& text) {
+  if (Ctx().DebugLevel != 4) return;
+  AppendLine("MsgDebug", MillisecondStamp(Now()) + text, "");
+}
+
+void ShowMessageBox(const std::string& title, const std::string& text) {
+  if (BoxHandler()) {
+    BoxHandler()(title, text);
+    return;
+  }
+  std::cerr << (title.empty() ? "" : title + ": ") << text << std::endl;
+}
+
+void SetMessageBoxHandler(MessageBoxHandler handler) { BoxHandler() = std::move(handler); }
+
+void ReportStandard(const std::string& module, const std::string& procedure,
+                    const std::string& argumentPart, const Failure& failure) {
+  MsgDebug("E)" + module + "->" + procedure + argumentPart + "[Erl:=" +
+           std::to_string(failure.statement) + "](Eno:=" + std::to_string(failure.code) + ")" +
+           failure.description);
+}
+
+void ReportForm(const Failure& failure) {
+  MsgDebug("e)lib_Form->FormRound[Erl:=" + std::to_string(failure.statement) +
+           "](Eno:=" + std::to_string(failure.code) + ")" + failure.description);
+}
+
+}  // namespace ferrix
