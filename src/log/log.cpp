@@ -7,6 +7,7 @@
 
 #include "app/run_context.h"
 #include "sysutil/clock.h"
+#include "sysutil/program_folder.h"
 #include "sysutil/text_codec.h"
 
 namespace ferrix {
@@ -67,8 +68,11 @@ bool AppendLine(const char* writer, const std::string& line, const std::string& 
 
 std::string DefaultLogPath() {
   const LocalTime t = Now();
-  return Ctx().ProgramFolder + "/" + TwoDigits(t.year % 100) + TwoDigits(t.month) +
-         TwoDigits(t.day) + ".log";
+  // Before start-up has filled the context the folder is still empty; never
+  // write into the file-system root then.
+  const std::string& folder = Ctx().ProgramFolder;
+  return (folder.empty() ? ExecutableFolder() : folder) + "/" + TwoDigits(t.year % 100) +
+         TwoDigits(t.month) + TwoDigits(t.day) + ".log";
 }
 
 bool WriteText(const std::string& text, const std::string& filePath) {
