@@ -1,0 +1,289 @@
+#include "app/ini_accessor.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "app/run_context.h"
+#include "log/log.h"
+#include "sysutil/text_codec.h"
+
+namespace ferrix {
+namespace {
+
+std::string_view TrimBlanks(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+    return std::tolower(x) == std::tolower(y);
+  });
+}
+
+std::string_view Unquote(std::string_view value) {
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+// Blanks around a value, or quotes around it, would be lost on reading: such a
+// value is written in quotes.
+std::string Quoted(const std::string& value) {
+  const bool needsQuotes = !value.empty() && (TrimBlanks(value).size() != value.size() ||
+                                              Unquote(value).size() != value.size());
+  return needsQuotes ? "\"" + value + "\"" : value;
+}
+
+// One line of an INI file: its bytes as on disk and, for a section header or
+// a "key=value" entry, the decoded name and value. Other lines are only kept.
+struct IniLine {
+  enum class Kind { kOther, kSection, kEntry };
+
+  std::string bytes;   // without the line end
+  std::string ending;  // "\r\n", "\n", or "" for a last line without one
+  Kind kind = Kind::kOther;
+  std::string name;
+  std::string value;
+
+  static IniLine Parse(std::string bytes, std::string ending) {
+    IniLine line;
+    line.bytes = std::move(bytes);
+    line.ending = std::move(ending);
+    const std::string text = FromAnsi(line.bytes);
+    const std::string_view trimmed = TrimBlanks(text);
+    const size_t close = trimmed.find(']');
+    const size_t equals = trimmed.find('=');
+    if (trimmed.starts_with('[') && close != std::string_view::npos) {
+      line.kind = Kind::kSection;
+      line.name = TrimBlanks(trimmed.substr(1, close - 1));
+    } else if (!trimmed.starts_with(';') && equals != std::string_view::npos &&
+               !TrimBlanks(trimmed.substr(0, equals)).empty()) {
+      line.kind = Kind::kEntry;
+      line.name = TrimBlanks(trimmed.substr(0, equals));
+      line.value = Unquote(TrimBlanks(trimmed.substr(equals + 1)));
+    }
+    return line;
+  }
+
+  bool Is(Kind wanted, std::string_view wantedName) const {
+    return kind == wanted && EqualIgnoringCase(name, wantedName);
+  }
+};
+
+// An INI file held as its lines, so that a change rewrites one line and keeps
+// every other byte.
+class IniDocument {
+ public:
+  explicit IniDocument(std::string_view bytes) : lineEnd_(LineEndOf(bytes)) {
+    while (!bytes.empty()) {
+      const size_t newline = bytes.find('\n');
+      std::string_view line = bytes.substr(0, newline);
+      std::string ending = newline == std::string_view::npos ? "" : "\n";
+      if (!ending.empty() && line.ends_with('\r')) {
+        line.remove_suffix(1);
+        ending = "\r\n";
+      }
+      bytes.remove_prefix(newline == std::string_view::npos ? bytes.size() : newline + 1);
+      lines_.push_back(IniLine::Parse(std::string(line), std::move(ending)));
+    }
+  }
+
+  std::optional<std::string> Find(std::string_view section, std::string_view key) const {
+    const auto place = Locate(section, key);
+    if (!place.entry) return std::nullopt;
+    return lines_[*place.entry].value;
+  }
+
+  void Set(const std::string& section, const std::string& key, const std::string& value) {
+    const auto place = Locate(section, key);
+    const std::string entry = ToAnsi(key + "=" + Quoted(value));
+    if (place.entry) {
+      lines_[*place.entry].bytes = entry;
+    } else if (place.lastOfSection) {
+      InsertAfter(*place.lastOfSection, entry);
+    } else {
+      Append(ToAnsi("[" + section + "]"));
+      Append(entry);
+    }
+  }
+
+  std::string Bytes() const {
+    std::string bytes;
+    for (const auto& line : lines_) bytes += line.bytes + line.ending;
+    return bytes;
+  }
+
+ private:
+  struct Place {
+    std::optional<size_t> entry;          // the key's line
+    std::optional<size_t> lastOfSection;  // the section's last entry, or its header
+  };
+
+  // The first section of that name and the first entry of that key in it.
+  Place Locate(std::string_view section, std::string_view key) const {
+    Place place;
+    size_t i = 0;
+    while (i < lines_.size() && !lines_[i].Is(IniLine::Kind::kSection, section)) ++i;
+    if (i == lines_.size()) return place;
+    place.lastOfSection = i;
+    for (++i; i < lines_.size() && lines_[i].kind != IniLine::Kind::kSection; ++i) {
+      if (lines_[i].kind != IniLine::Kind::kEntry) continue;
+      place.lastOfSection = i;
+      if (lines_[i].Is(IniLine::Kind::kEntry, key)) {
+        place.entry = i;
+        break;
+      }
+    }
+    return place;
+  }
+
+  void InsertAfter(size_t index, std::string bytes) {
+    // Only the file's last line can lack a line end.
+    if (lines_[index].ending.empty()) lines_[index].ending = lineEnd_;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index + 1),
+                  IniLine::Parse(std::move(bytes), lineEnd_));
+  }
+
+  void Append(std::string bytes) {
+    if (lines_.empty()) {
+      lines_.push_back(IniLine::Parse(std::move(bytes), lineEnd_));
+    } else {
+      InsertAfter(lines_.size() - 1, std::move(bytes));
+    }
+  }
+
+  // CR LF unless the file has only bare LF line ends.
+  static std::string LineEndOf(std::string_view bytes) {
+    const bool bareLf =
+        bytes.find('\n') != std::string_view::npos && bytes.find("\r\n") == std::string_view::npos;
+    return bareLf ? "\n" : "\r\n";
+  }
+
+  std::string lineEnd_;
+  std::vector<IniLine> lines_;
+};
+
+[[noreturn]] void RaiseFileError(const std::string& path, int code) {
+  throw Error(code, path + ": " + std::strerror(code));
+}
+
+// The file's bytes, or nullopt when there is no file; raises Error when a file
+// is there but cannot be read.
+std::optional<std::string> LoadFile(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    if (errno == ENOENT) return std::nullopt;
+    RaiseFileError(path, errno);
+  }
+  std::string bytes;
+  char buffer[4096];
+  size_t count = 0;
+  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
+  const int code = std::ferror(file) ? errno : 0;
+  std::fclose(file);
+  if (code != 0) RaiseFileError(path, code);
+  return bytes;
+}
+
+// The permissions the rewritten file gets: those of the file it replaces, or
+// what the process would give a new file.
+mode_t FileMode(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0) return status.st_mode & 07777;
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+// Writes a temporary file beside the target and renames it over the target,
+// so that a crash leaves either the old or the new file, never half of one.
+void ReplaceFile(const std::string& path, std::string_view bytes) {
+  const mode_t mode = FileMode(path);
+  std::string temporary = path + ".XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) RaiseFileError(path, errno);
+  const bool written = WriteAll(fd, bytes) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+  int code = written ? 0 : errno;
+  if (close(fd) != 0 && code == 0) code = errno;
+  if (code == 0 && std::rename(temporary.c_str(), path.c_str()) == 0) return;
+  if (code == 0) code = errno;
+  unlink(temporary.c_str());
+  RaiseFileError(path, code);
+}
+
+// A line break in a name or value would change the file's structure.
+void CheckNoLineBreak(const std::string& section, const std::string& key,
+                      const std::string& value) {
+  for (const auto* text : {&section, &key, &value}) {
+    if (text->find_first_of("\r\n") != std::string::npos) {
+      throw Error(EINVAL, "line break in INI entry: [" + section + "] " + key);
+    }
+  }
+}
+
+}  // namespace
+
+void IniAccessor::SetFile(const std::string& path) {
+  file_ = path;
+}
+
+Value IniAccessor::ReadValue(const std::string& section, const std::string& key,
+                             const Value& defaultValue) const {
+  std::optional<std::string> bytes;
+  try {
+    bytes = LoadFile(file_);
+  } catch (const Error&) {
+    return defaultValue;  // an unreadable file counts as missing, as for Windows
+  }
+  if (!bytes) return defaultValue;
+  const auto value = IniDocument(*bytes).Find(section, key);
+  return value ? Value(*value) : defaultValue;
+}
+
+void IniAccessor::WriteValue(const std::string& section, const std::string& key,
+                             const Value& value) {
+  const std::string text = value.Text();
+  CheckNoLineBreak(section, key, text);
+  IniDocument document(LoadFile(file_).value_or(""));
+  document.Set(section, key, text);
+  ReplaceFile(file_, document.Bytes());
+}
+
+// Script generation's error reports go into the run log in every run.
+void IniAccessor::WriteLog(const std::string& text, int32_t /*kind*/, int32_t /*level*/) {
+  MsgFileMS(text, Ctx().LogPath);
+}
+
+std::string IniAccessor::TrimNull(const std::string& text) {
+  return text.substr(0, text.find('\0'));
+}
+
+IniAccessor& Ini() {
+  static IniAccessor instance;
+  return instance;
+}
+
+}  // namespace ferrix
