@@ -191,7 +191,7 @@ class Shop:
         discount = menu_discount + customer_discount
         net = gross - discount
         gratuity = net // 10 // 100 * 100 if number % 4 == 1 else 0
-        trim = self.pick((-90, -50, -10, 10, 50)) if number % 4 == 3 and net > 0 else 0
+        trim = self.pick((-90, -50, -10)) if number % 4 == 3 and net > 0 else 0
         paid = net + gratuity + trim
         deposit = min(10000, paid) if number % 10 == 8 else 0
         amounts = payment_split(PAYMENTS[number % len(PAYMENTS)], paid - deposit)
