@@ -86,8 +86,8 @@ def create_databases(folder):
     for name in DATABASES:
         path = folder / f"{name}.mdb"
         path.unlink(missing_ok=True)
-        with sqlite3.connect(path) as connection:
-            connection.executescript((SCHEMA_FOLDER / f"{name}.sql").read_text(encoding="utf-8"))
+        connection = sqlite3.connect(path)
+        connection.executescript((SCHEMA_FOLDER / f"{name}.sql").read_text(encoding="utf-8"))
         connection.close()
 
 
