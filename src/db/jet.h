@@ -27,19 +27,21 @@ constexpr long kOdbcConnectFailed = 3151;
 
 class Database {
  public:
-  explicit Database(sqlite3* handle) : handle_(handle) {}
+  explicit Database(sqlite3* handle) : handle_(std::make_shared<sqlite3*>(handle)) {}
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  void Close();
+  void Close();  // also closes the recordsets opened on it
   void BeginTrans();
   void CommitTrans();
   void Rollback();
-  sqlite3* handle() const { return handle_; }
+  sqlite3* handle() const { return *handle_; }  // null once closed
+  // Shared with the recordsets, which see the handle go when it is closed.
+  const std::shared_ptr<sqlite3*>& shared_handle() const { return handle_; }
 
  private:
-  sqlite3* handle_;
+  std::shared_ptr<sqlite3*> handle_;
 };
 
 class Recordset {

@@ -1,0 +1,121 @@
+#include "db/convert.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "sysutil/clock.h"
+#include "sysutil/events.h"
+
+namespace ferrix {
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::optional<double> WordValue(const std::string& lowerText) {
+  if (lowerText == "true") return -1.0;
+  if (lowerText == "false") return 0.0;
+  return std::nullopt;
+}
+
+std::string WithoutCommas(std::string text) {
+  std::erase(text, ',');
+  return text;
+}
+
+std::string_view TrimSpaces(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// An optional sign, digits and at most one decimal point, read from the
+// start of the text; nothing readable gives 0.
+double ReadNumberPrefix(std::string_view text) {
+  size_t pos = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++pos;
+  const size_t start = pos;
+  bool point = false;
+  bool digit = false;
+  for (; pos < text.size(); ++pos) {
+    if (text[pos] >= '0' && text[pos] <= '9') {
+      digit = true;
+    } else if (text[pos] == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!digit) return 0;
+  double number = 0;
+  std::from_chars(text.data() + start, text.data() + pos, number, std::chars_format::fixed);
+  return negative ? -number : number;
+}
+
+double LenientNumber(const Value& value, bool trimSpaces) {
+  const std::string text = value.Text();
+  if (auto word = WordValue(Lower(text))) return *word;
+  const std::string digits = WithoutCommas(text);
+  return ReadNumberPrefix(trimSpaces ? TrimSpaces(digits) : std::string_view(digits));
+}
+
+}  // namespace
+
+int32_t ToLng(const Value& value) {
+  const double rounded = std::nearbyint(LenientNumber(value, true));  // halves to even
+  if (rounded < std::numeric_limits<int32_t>::min() ||
+      rounded > std::numeric_limits<int32_t>::max()) {
+    return 0;
+  }
+  return static_cast<int32_t>(rounded);
+}
+
+double ToDbl(const Value& value) {
+  return LenientNumber(value, false);
+}
+
+bool ToBool(const Value& value) {
+  if (value == Value(true)) return true;
+  const std::string lower = Lower(value.Text());
+  if (lower == "true" || lower == "yes" || lower == "t" || lower == "y") return true;
+  return ToDbl(value) != 0;
+}
+
+std::string SqlStr(const Value& value) {
+  std::string escaped;
+  for (char c : value.Text()) {
+    if (c == '\'' || c == '\\') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+DateTime GetJobDate(const DateTime& moment, int16_t startHour) {
+  constexpr int64_t kSecondsPerDay = 86400;
+  const int64_t shifted =
+      int64_t{moment.days} * kSecondsPerDay + moment.seconds - int64_t{startHour} * 3600;
+  const int64_t day =
+      shifted >= 0 ? shifted / kSecondsPerDay : -((-shifted - 1) / kSecondsPerDay) - 1;
+  return DateTime{static_cast<int32_t>(day), 0};
+}
+
+void Delay(double milliseconds) {
+  if (!std::isfinite(milliseconds) || milliseconds <= 0) return;
+  const uint32_t start = TickCount();
+  while (static_cast<uint32_t>(TickCount() - start) < milliseconds) {
+    DoEvents();
+    // A short yield keeps an unattended wait from spinning a whole core.
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+}
+
+}  // namespace ferrix

@@ -1,0 +1,147 @@
+#include "db/engine.h"
+
+#include "db/jet.h"
+#include "db/sql_text.h"
+#include "log/log.h"
+
+namespace ferrix::engine {
+namespace {
+
+const char* JetDescription(long code) {
+  switch (code) {
+    case kObjectNotSet:
+      return "Object variable or With block variable not set";
+    case kUpdateWithoutEdit:
+      return "Update or CancelUpdate without AddNew or Edit.";
+    case kNoCurrentRecord:
+      return "No current record.";
+    case kReadOnly:
+      return "Cannot update. Database or object is read-only.";
+    case kFieldNotUpdatable:
+      return "Field cannot be updated.";
+    case kRecordDeleted:
+      return "Record is deleted.";
+    case kItemNotFound:
+      return "Item not found in this collection.";
+    case kObjectInvalid:
+      return "Object invalid or no longer set.";
+    case kInvalidSql:
+      return "Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT', or "
+             "'UPDATE'.";
+    default:
+      return "Application-defined or object-defined error";
+  }
+}
+
+bool IsDateType(const char* declared) {
+  if (!declared) return false;
+  return EqualsNoCase(declared, "DATE") || EqualsNoCase(declared, "DATETIME") ||
+         EqualsNoCase(declared, "TIME");
+}
+
+Value ColumnValue(sqlite3_stmt* statement, int column, bool isDate) {
+  switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+      return {};
+    case SQLITE_INTEGER:
+      return static_cast<int64_t>(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT:
+      return sqlite3_column_double(statement, column);
+    default: {
+      const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+      std::string text(bytes ? bytes : "", sqlite3_column_bytes(statement, column));
+      if (isDate) {
+        if (auto moment = DateTime::Parse(text)) return *moment;
+      }
+      return text;
+    }
+  }
+}
+
+}  // namespace
+
+void Raise(long code) {
+  throw Error(code, JetDescription(code));
+}
+
+void RaiseEngine(sqlite3* database) {
+  throw Error(sqlite3_errcode(database), sqlite3_errmsg(database));
+}
+
+sqlite3* Connected(const SharedHandle& handle) {
+  if (!handle || !*handle) Raise(kObjectInvalid);
+  return *handle;
+}
+
+Statement TryPrepare(sqlite3* database, const std::string& sql) {
+  sqlite3_stmt* statement = nullptr;
+  sqlite3_prepare_v2(database, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr);
+  return Statement(statement);
+}
+
+Statement Prepare(sqlite3* database, const std::string& sql) {
+  Statement statement = TryPrepare(database, sql);
+  if (!statement && sqlite3_errcode(database) == SQLITE_OK) Raise(kInvalidSql);  // no statement
+  if (!statement) RaiseEngine(database);
+  return statement;
+}
+
+bool Step(sqlite3_stmt* statement) {
+  const int result = sqlite3_step(statement);
+  if (result == SQLITE_ROW) return true;
+  if (result == SQLITE_DONE) return false;
+  sqlite3* database = sqlite3_db_handle(statement);
+  Error error(sqlite3_errcode(database), sqlite3_errmsg(database));
+  sqlite3_reset(statement);
+  throw error;
+}
+
+void Exec(sqlite3* database, const char* sql) {
+  if (sqlite3_exec(database, sql, nullptr, nullptr, nullptr) != SQLITE_OK) RaiseEngine(database);
+}
+
+std::vector<bool> DateColumns(sqlite3_stmt* statement) {
+  std::vector<bool> dates(sqlite3_column_count(statement));
+  for (size_t i = 0; i < dates.size(); ++i) {
+    dates[i] = IsDateType(sqlite3_column_decltype(statement, static_cast<int>(i)));
+  }
+  return dates;
+}
+
+std::vector<std::string> ColumnNames(sqlite3_stmt* statement) {
+  std::vector<std::string> names(sqlite3_column_count(statement));
+  for (size_t i = 0; i < names.size(); ++i) {
+    names[i] = sqlite3_column_name(statement, static_cast<int>(i));
+  }
+  return names;
+}
+
+std::vector<Value> ReadRow(sqlite3_stmt* statement, const std::vector<bool>& dateColumns) {
+  std::vector<Value> row;
+  row.reserve(dateColumns.size());
+  for (size_t i = 0; i < dateColumns.size(); ++i) {
+    row.push_back(ColumnValue(statement, static_cast<int>(i), dateColumns[i]));
+  }
+  return row;
+}
+
+void Bind(sqlite3_stmt* statement, int index, const Value& value) {
+  struct Binder {
+    sqlite3_stmt* statement;
+    int index;
+    void operator()(std::monostate) const { sqlite3_bind_null(statement, index); }
+    // Jet flags: -1 is true.
+    void operator()(bool v) const { sqlite3_bind_int(statement, index, v ? -1 : 0); }
+    void operator()(int64_t v) const { sqlite3_bind_int64(statement, index, v); }
+    void operator()(double v) const { sqlite3_bind_double(statement, index, v); }
+    void operator()(const std::string& v) const { BindText(v); }
+    void operator()(const DateTime& v) const { BindText(v.Text()); }
+    void BindText(const std::string& text) const {
+      sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()),
+                        SQLITE_TRANSIENT);
+    }
+  };
+  std::visit(Binder{statement, index}, value.data());
+}
+
+}  // namespace ferrix::engine

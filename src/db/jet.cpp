@@ -1,0 +1,167 @@
+#include "db/jet.h"
+
+#include <filesystem>
+#include <limits>
+
+#include "db/engine.h"
+#include "db/recordset.h"
+#include "db/sql_text.h"
+#include "log/log.h"
+
+namespace ferrix {
+namespace {
+
+using namespace engine;
+
+// Long enough to wait out a short write of the point-of-sale program.
+constexpr int kBusyTimeoutMs = 5000;
+constexpr char kInvalidArgument[] = "Invalid procedure call or argument";
+
+// A file as a directory listing shows it: no directories, no hidden files.
+bool IsListedFile(const std::string& path) {
+  const std::filesystem::path file(path);
+  std::error_code error;
+  return std::filesystem::is_regular_file(file, error) &&
+         !file.filename().string().starts_with(".");
+}
+
+std::string NumberAndDescription(const std::exception& failure) {
+  const auto* error = dynamic_cast<const Error*>(&failure);
+  return "(" + std::to_string(error ? error->code() : 0) + ") " + failure.what();
+}
+
+// Byte length of the first `count` characters of UTF-8 text.
+size_t CharactersLength(std::string_view text, int64_t count) {
+  size_t pos = 0;
+  for (; pos < text.size() && count > 0; --count) {
+    ++pos;
+    while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
+  }
+  return pos;
+}
+
+bool AnyNull(int argc, sqlite3_value** argv) {
+  for (int i = 0; i < argc; ++i) {
+    if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return true;
+  }
+  return false;
+}
+
+std::string_view TextArgument(sqlite3_value* value) {
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+  return {bytes ? bytes : "", static_cast<size_t>(sqlite3_value_bytes(value))};
+}
+
+void ResultText(sqlite3_context* context, std::string_view text) {
+  sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+// Left(text, n): the first n characters.
+void LeftFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  if (AnyNull(argc, argv)) {
+    sqlite3_result_null(context);
+    return;
+  }
+  const int64_t count = sqlite3_value_int64(argv[1]);
+  if (count < 0) {
+    sqlite3_result_error(context, kInvalidArgument, -1);
+    return;
+  }
+  const std::string_view text = TextArgument(argv[0]);
+  ResultText(context, text.substr(0, CharactersLength(text, count)));
+}
+
+// Mid(text, start[, n]): n characters, or the rest, from character start (1 = first).
+void MidFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  if (AnyNull(argc, argv)) {
+    sqlite3_result_null(context);
+    return;
+  }
+  const int64_t start = sqlite3_value_int64(argv[1]);
+  const int64_t count =
+      argc == 3 ? sqlite3_value_int64(argv[2]) : std::numeric_limits<int64_t>::max();
+  if (start < 1 || count < 0) {
+    sqlite3_result_error(context, kInvalidArgument, -1);
+    return;
+  }
+  const std::string_view text = TextArgument(argv[0]);
+  const std::string_view rest = text.substr(CharactersLength(text, start - 1));
+  ResultText(context, rest.substr(0, CharactersLength(rest, count)));
+}
+
+void RegisterFunction(sqlite3* database, const char* name, int arguments,
+                      void (*function)(sqlite3_context*, int, sqlite3_value**)) {
+  if (sqlite3_create_function_v2(database, name, arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                 nullptr, function, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    RaiseEngine(database);
+  }
+}
+
+std::unique_ptr<Database> Connect(const std::string& path) {
+  sqlite3* handle = nullptr;
+  // Absolute, so that no path is taken for a "file:" URI.
+  const int opened = sqlite3_open_v2(std::filesystem::absolute(path).c_str(), &handle,
+                                     SQLITE_OPEN_READWRITE, nullptr);
+  auto database = std::make_unique<Database>(handle);
+  if (opened != SQLITE_OK) RaiseEngine(handle);
+  sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+  RegisterFunction(handle, "Left", 2, LeftFunction);
+  RegisterFunction(handle, "Mid", 2, MidFunction);
+  RegisterFunction(handle, "Mid", 3, MidFunction);
+  // Opening reads nothing; a file that is no database fails here.
+  Exec(handle, "SELECT count(*) FROM sqlite_master");
+  return database;
+}
+
+}  // namespace
+
+Database::~Database() {
+  Close();
+}
+
+void Database::Close() {
+  if (!*handle_) return;
+  // Deferred by the engine until the recordsets' statements are finalized.
+  sqlite3_close_v2(*handle_);
+  *handle_ = nullptr;
+}
+
+void Database::BeginTrans() {
+  Exec(Connected(handle_), "BEGIN IMMEDIATE");
+}
+void Database::CommitTrans() {
+  Exec(Connected(handle_), "COMMIT");
+}
+void Database::Rollback() {
+  Exec(Connected(handle_), "ROLLBACK");
+}
+
+bool JetOpenDB(std::unique_ptr<Database>& database, const std::string& path) {
+  if (!IsListedFile(path)) {
+    MsgDebug("E))JetOpenDB[0/]" + path + " 파일을 열 수 없어 Open Function 종료......");
+    return false;
+  }
+  try {
+    database = Connect(path);
+    return true;
+  } catch (const std::exception& failure) {
+    MsgDebug("E)JetOpenDB[0]" + path + ": " + NumberAndDescription(failure));
+    return false;
+  }
+}
+
+// A bare table name opens the whole table, whatever the type asked for.
+bool JetOpenRST(Database* database, std::unique_ptr<Recordset>& recordset,
+                const std::string& source, int /*type*/) {
+  try {
+    if (!database) Raise(kObjectNotSet);
+    const std::string select = IsBareName(source) ? "SELECT * FROM " + source : source;
+    recordset = OpenRecordset(database->shared_handle(), RewriteJetSql(select));
+    return true;
+  } catch (const std::exception& failure) {
+    MsgDebug("E)JetOpenRST[0]" + source + ": " + NumberAndDescription(failure));
+    return false;
+  }
+}
+
+}  // namespace ferrix

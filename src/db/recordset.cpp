@@ -1,0 +1,266 @@
+#include "db/recordset.h"
+
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "db/sql_text.h"
+
+namespace ferrix {
+namespace {
+
+using namespace engine;
+
+std::string QuoteName(std::string_view name) {
+  std::string quoted = "\"";
+  for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+// Navigation, fields by name and the closed state; rows come from the kinds.
+class RecordsetBase : public Recordset {
+ public:
+  RecordsetBase(SharedHandle handle, std::vector<std::string> names, size_t rows)
+      : handle_(std::move(handle)), names_(std::move(names)), count_(static_cast<int64_t>(rows)) {}
+
+  int64_t RecordCount() const override {
+    CheckOpen();
+    return count_;
+  }
+  bool Eof() const override {
+    CheckOpen();
+    return position_ >= Rows();
+  }
+  void MoveFirst() override {
+    RequireRows();
+    SetPosition(0);
+  }
+  void MoveLast() override {
+    RequireRows();
+    SetPosition(Rows() - 1);
+  }
+  void MoveNext() override {
+    CheckCurrent();
+    SetPosition(position_ + 1);
+  }
+
+  Value Field(std::string_view name) const override {
+    const size_t column = ColumnIndex(name);
+    CheckCurrent();
+    return CurrentRow()[column];
+  }
+
+  void Edit() override { Raise(kReadOnly); }
+  void SetField(std::string_view, const Value&) override { Raise(kReadOnly); }
+  void Update() override { Raise(kReadOnly); }
+  void Delete() override { Raise(kReadOnly); }
+  void Close() override { closed_ = true; }
+
+ protected:
+  size_t position() const { return position_; }
+  sqlite3* connection() const { return Connected(handle_); }
+  void CheckOpen() const {
+    if (closed_) Raise(kObjectInvalid);
+    connection();
+  }
+  void CheckCurrent() const {
+    if (Eof()) Raise(kNoCurrentRecord);
+  }
+  size_t ColumnIndex(std::string_view name) const {
+    CheckOpen();
+    for (size_t i = 0; i < names_.size(); ++i) {
+      if (EqualsNoCase(names_[i], name)) return i;
+    }
+    Raise(kItemNotFound);
+  }
+  void CountDeletedRow() { --count_; }
+
+  // Rows of the set as opened, deleted ones included.
+  virtual size_t Rows() const = 0;
+  virtual const std::vector<Value>& CurrentRow() const = 0;
+  virtual void OnMove() {}
+
+ private:
+  void RequireRows() const {
+    CheckOpen();
+    if (Rows() == 0) Raise(kNoCurrentRecord);
+  }
+  void SetPosition(size_t position) {
+    position_ = position;
+    OnMove();
+  }
+
+  SharedHandle handle_;
+  std::vector<std::string> names_;
+  int64_t count_;
+  size_t position_ = 0;
+  bool closed_ = false;
+};
+
+// Views, joins and aggregates: the rows are read at opening and kept.
+class StoredRecordset final : public RecordsetBase {
+ public:
+  static std::unique_ptr<Recordset> Open(const SharedHandle& handle, const std::string& sql) {
+    Statement statement = Prepare(Connected(handle), sql);
+    const std::vector<bool> dates = DateColumns(statement.get());
+    std::vector<std::vector<Value>> rows;
+    while (Step(statement.get())) rows.push_back(ReadRow(statement.get(), dates));
+    return std::make_unique<StoredRecordset>(handle, ColumnNames(statement.get()), std::move(rows));
+  }
+
+  StoredRecordset(SharedHandle handle, std::vector<std::string> names,
+                  std::vector<std::vector<Value>> rows)
+      : RecordsetBase(std::move(handle), std::move(names), rows.size()), rows_(std::move(rows)) {}
+
+ private:
+  size_t Rows() const override { return rows_.size(); }
+  const std::vector<Value>& CurrentRow() const override { return rows_[position()]; }
+
+  std::vector<std::vector<Value>> rows_;
+};
+
+// The actual name of a table of the file, or nothing for a view or no table.
+std::optional<std::string> TableName(sqlite3* database, const std::string& name) {
+  Statement statement = Prepare(
+      database, "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
+  Bind(statement.get(), 1, Value(name));
+  if (!Step(statement.get())) return std::nullopt;
+  return reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
+}
+
+// One table: the rowids of the result are kept, each row is read by its
+// rowid when visited and written back by it.
+class KeysetRecordset final : public RecordsetBase {
+ public:
+  // Nothing when the query cannot be read by rowid; the caller falls back.
+  static std::unique_ptr<Recordset> Open(const SharedHandle& handle,
+                                         const SingleTableQuery& query) {
+    sqlite3* database = Connected(handle);
+    const std::optional<std::string> table = TableName(database, query.table);
+    if (!table) return nullptr;
+    Statement keys = TryPrepare(
+        database, "SELECT " + query.list + ", rowid FROM " + query.tableToken + query.rest);
+    Statement fetch = TryPrepare(
+        database, "SELECT " + query.list + " FROM " + query.tableToken + " WHERE rowid = ?");
+    if (!keys || !fetch) return nullptr;
+    const int rowidColumn = sqlite3_column_count(keys.get()) - 1;
+    std::vector<int64_t> rowids;
+    while (Step(keys.get())) rowids.push_back(sqlite3_column_int64(keys.get(), rowidColumn));
+    return std::make_unique<KeysetRecordset>(handle, *table, std::move(fetch), std::move(rowids));
+  }
+
+  KeysetRecordset(SharedHandle handle, const std::string& table, Statement fetch,
+                  std::vector<int64_t> rowids)
+      : RecordsetBase(std::move(handle), ColumnNames(fetch.get()), rowids.size()),
+        table_(QuoteName(table)),
+        fetch_(std::move(fetch)),
+        dates_(DateColumns(fetch_.get())),
+        origins_(BaseColumns(fetch_.get(), table)),
+        rowids_(std::move(rowids)) {}
+
+  void Edit() override {
+    CheckOpen();
+    CheckCurrent();
+    editing_ = true;
+    edits_.clear();
+  }
+
+  void SetField(std::string_view name, const Value& value) override {
+    const size_t column = ColumnIndex(name);
+    if (!editing_) Raise(kUpdateWithoutEdit);
+    if (!origins_[column]) Raise(kFieldNotUpdatable);
+    edits_[*origins_[column]] = value;
+  }
+
+  void Update() override {
+    CheckOpen();
+    if (!editing_) Raise(kUpdateWithoutEdit);
+    editing_ = false;
+    if (edits_.empty()) return;
+    std::string sql = "UPDATE " + table_ + " SET ";
+    const char* separator = "";
+    for (const auto& edit : edits_) {
+      sql += separator + QuoteName(edit.first) + " = ?";
+      separator = ", ";
+    }
+    Statement statement = Prepare(connection(), sql + " WHERE rowid = ?");
+    int index = 0;
+    for (const auto& edit : edits_) Bind(statement.get(), ++index, edit.second);
+    WriteCurrentRow(statement.get(), index + 1);
+  }
+
+  void Delete() override {
+    CheckOpen();
+    CheckCurrent();
+    editing_ = false;
+    WriteCurrentRow(Prepare(connection(), "DELETE FROM " + table_ + " WHERE rowid = ?").get(), 1);
+    CountDeletedRow();
+  }
+
+  void Close() override {
+    fetch_.reset();
+    RecordsetBase::Close();
+  }
+
+ private:
+  // For each field, the table's column it shows, if it shows one.
+  static std::vector<std::optional<std::string>> BaseColumns(sqlite3_stmt* statement,
+                                                             const std::string& table) {
+    std::vector<std::optional<std::string>> columns(sqlite3_column_count(statement));
+    for (size_t i = 0; i < columns.size(); ++i) {
+      const char* origin = sqlite3_column_origin_name(statement, static_cast<int>(i));
+      const char* from = sqlite3_column_table_name(statement, static_cast<int>(i));
+      if (origin && from && EqualsNoCase(from, table)) columns[i] = origin;
+    }
+    return columns;
+  }
+
+  size_t Rows() const override { return rowids_.size(); }
+
+  const std::vector<Value>& CurrentRow() const override {
+    if (cached_) return row_;
+    sqlite3_stmt* statement = fetch_.get();
+    sqlite3_bind_int64(statement, 1, rowids_[position()]);
+    const bool found = Step(statement);
+    if (found) row_ = ReadRow(statement, dates_);
+    sqlite3_reset(statement);
+    if (!found) Raise(kRecordDeleted);
+    cached_ = true;
+    return row_;
+  }
+
+  void OnMove() override {
+    cached_ = false;
+    editing_ = false;
+  }
+
+  // Runs a statement whose last parameter is the current row's rowid.
+  void WriteCurrentRow(sqlite3_stmt* statement, int rowidIndex) {
+    sqlite3_bind_int64(statement, rowidIndex, rowids_[position()]);
+    Step(statement);
+    cached_ = false;
+    if (sqlite3_changes(connection()) == 0) Raise(kRecordDeleted);
+  }
+
+  std::string table_;
+  Statement fetch_;
+  std::vector<bool> dates_;
+  std::vector<std::optional<std::string>> origins_;
+  std::vector<int64_t> rowids_;
+  mutable std::vector<Value> row_;
+  mutable bool cached_ = false;
+  bool editing_ = false;
+  std::map<std::string, Value> edits_;
+};
+
+}  // namespace
+
+std::unique_ptr<Recordset> OpenRecordset(const SharedHandle& handle, const std::string& sql) {
+  if (auto query = ParseSingleTableQuery(sql)) {
+    if (auto keyset = KeysetRecordset::Open(handle, *query)) return keyset;
+  }
+  return StoredRecordset::Open(handle, sql);
+}
+
+}  // namespace ferrix

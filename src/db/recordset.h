@@ -1,0 +1,22 @@
+// The recordsets behind JetOpenRST.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "db/engine.h"
+#include "db/jet.h"
+
+namespace ferrix {
+
+// Opens a recordset on an SQL text already in the engine's dialect, with its
+// row count exact and, when it has rows, on its first row.
+//
+// A query over one table keeps only the rowids of its result and reads each
+// row when it is visited, so a large result costs 8 bytes a row and no read
+// transaction stays open between rows; such a recordset is updatable. Other
+// queries (views, joins, aggregates) hold their rows and are read-only.
+std::unique_ptr<Recordset> OpenRecordset(const engine::SharedHandle& handle,
+                                         const std::string& sql);
+
+}  // namespace ferrix

@@ -1,0 +1,211 @@
+#include "db/sql_text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <initializer_list>
+
+#include "db/jet.h"
+#include "db/value.h"
+
+namespace ferrix {
+namespace {
+
+bool IsWordChar(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return std::isalnum(byte) || c == '_' || byte >= 0x80;
+}
+
+bool IsSpace(char c) {
+  return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// End of a literal opened at pos; a doubled closing character stands for
+// itself except in [names]. An unclosed literal runs to the end.
+size_t QuotedEnd(std::string_view sql, size_t pos, char close) {
+  for (size_t i = pos + 1; i < sql.size(); ++i) {
+    if (sql[i] != close) continue;
+    if (close != ']' && i + 1 < sql.size() && sql[i + 1] == close) {
+      ++i;
+      continue;
+    }
+    return i + 1;
+  }
+  return sql.size();
+}
+
+size_t TokenEnd(std::string_view sql, size_t pos, TokenKind& kind) {
+  const char c = sql[pos];
+  auto runEnd = [&](bool (*belongs)(char)) {
+    size_t end = pos;
+    while (end < sql.size() && belongs(sql[end])) ++end;
+    return end;
+  };
+  if (IsSpace(c)) {
+    kind = TokenKind::Space;
+    return runEnd(IsSpace);
+  }
+  if (IsWordChar(c)) {
+    kind = TokenKind::Word;
+    return runEnd(IsWordChar);
+  }
+  if (c == '\'') {
+    kind = TokenKind::Text;
+    return QuotedEnd(sql, pos, '\'');
+  }
+  if (c == '"' || c == '[') {
+    kind = TokenKind::Name;
+    return QuotedEnd(sql, pos, c == '[' ? ']' : '"');
+  }
+  const size_t dateClose = c == '#' ? sql.find('#', pos + 1) : std::string_view::npos;
+  if (dateClose != std::string_view::npos) {
+    kind = TokenKind::Date;
+    return dateClose + 1;
+  }
+  kind = TokenKind::Symbol;
+  return pos + 1;
+}
+
+bool IsWord(const Token& token, std::string_view word) {
+  return token.kind == TokenKind::Word && EqualsNoCase(token.text, word);
+}
+
+bool IsAnyWord(const Token& token, std::initializer_list<std::string_view> words) {
+  return std::any_of(words.begin(), words.end(),
+                     [&](std::string_view word) { return IsWord(token, word); });
+}
+
+bool IsSymbol(const Token& token, char symbol) {
+  return token.kind == TokenKind::Symbol && token.text[0] == symbol;
+}
+
+std::vector<Token> WithoutSpaces(std::vector<Token> tokens) {
+  std::erase_if(tokens, [](const Token& t) { return t.kind == TokenKind::Space; });
+  return tokens;
+}
+
+// An aggregate or window call anywhere makes rows stop being table rows.
+bool HasAggregate(const std::vector<Token>& tokens) {
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (IsWord(tokens[i], "OVER")) return true;
+    const bool call = i + 1 < tokens.size() && IsSymbol(tokens[i + 1], '(');
+    if (call &&
+        IsAnyWord(tokens[i], {"COUNT", "SUM", "AVG", "MIN", "MAX", "TOTAL", "GROUP_CONCAT"})) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Index of the first token from `from` on, outside parentheses, that is one
+// of the words; tokens.size() when there is none.
+size_t FindTopLevel(const std::vector<Token>& tokens, size_t from,
+                    std::initializer_list<std::string_view> words) {
+  int depth = 0;
+  for (size_t i = from; i < tokens.size(); ++i) {
+    if (IsSymbol(tokens[i], '(')) ++depth;
+    if (IsSymbol(tokens[i], ')')) --depth;
+    if (depth == 0 && IsAnyWord(tokens[i], words)) return i;
+  }
+  return tokens.size();
+}
+
+std::string Unquoted(const Token& token) {
+  if (token.kind != TokenKind::Name) return std::string(token.text);
+  return std::string(token.text.substr(1, token.text.size() - 2));
+}
+
+// A Jet #date# literal as a quoted text in the form the files hold.
+std::string DateLiteral(std::string_view literal) {
+  const std::string_view inside = literal.substr(1, literal.size() - 2);
+  if (auto moment = DateTime::Parse(inside)) return "'" + moment->Text() + "'";
+  std::string quoted = "'";
+  for (char c : inside) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The engine's parser takes LEFT for a join keyword unless it is quoted.
+bool IsLeftCall(const std::vector<Token>& tokens, size_t i) {
+  if (!IsWord(tokens[i], "Left")) return false;
+  size_t next = i + 1;
+  while (next < tokens.size() && tokens[next].kind == TokenKind::Space) ++next;
+  return next < tokens.size() && IsSymbol(tokens[next], '(');
+}
+
+}  // namespace
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+std::vector<Token> Tokenize(std::string_view sql) {
+  std::vector<Token> tokens;
+  for (size_t pos = 0; pos < sql.size();) {
+    TokenKind kind;
+    const size_t end = TokenEnd(sql, pos, kind);
+    tokens.push_back(Token{kind, sql.substr(pos, end - pos)});
+    pos = end;
+  }
+  return tokens;
+}
+
+bool IsBareName(std::string_view sql) {
+  const std::vector<Token> tokens = WithoutSpaces(Tokenize(sql));
+  return tokens.size() == 1 &&
+         (tokens[0].kind == TokenKind::Word || tokens[0].kind == TokenKind::Name);
+}
+
+std::optional<SingleTableQuery> ParseSingleTableQuery(std::string_view sql) {
+  const std::vector<Token> tokens = WithoutSpaces(Tokenize(sql));
+  if (tokens.size() < 4 || !IsWord(tokens[0], "SELECT") || IsWord(tokens[1], "DISTINCT") ||
+      HasAggregate(tokens)) {
+    return std::nullopt;
+  }
+  const size_t from = FindTopLevel(tokens, 1, {"FROM"});
+  if (from == 1 || from + 1 >= tokens.size()) return std::nullopt;
+  const Token& table = tokens[from + 1];
+  if (table.kind != TokenKind::Word && table.kind != TokenKind::Name) return std::nullopt;
+  const size_t next = from + 2;
+  if (next < tokens.size() && !IsAnyWord(tokens[next], {"WHERE", "ORDER", "LIMIT"})) {
+    return std::nullopt;
+  }
+  if (FindTopLevel(tokens, next, {"GROUP", "HAVING", "UNION", "INTERSECT", "EXCEPT", "WINDOW"}) !=
+      tokens.size()) {
+    return std::nullopt;
+  }
+  auto offset = [&](std::string_view part) {
+    return static_cast<size_t>(part.data() - sql.data());
+  };
+  const size_t listStart = offset(tokens[0].text) + tokens[0].text.size();
+  const size_t tableEnd = offset(table.text) + table.text.size();
+  return SingleTableQuery{std::string(sql.substr(listStart, offset(tokens[from].text) - listStart)),
+                          std::string(table.text), Unquoted(table),
+                          std::string(sql.substr(tableEnd))};
+}
+
+std::string RewriteJetSql(std::string_view jet) {
+  const std::vector<Token> tokens = Tokenize(jet);
+  std::string sql;
+  sql.reserve(jet.size() + 16);
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const Token& token = tokens[i];
+    if (token.kind == TokenKind::Date) {
+      sql += DateLiteral(token.text);
+    } else if (IsSymbol(token, '&')) {
+      sql += "||";
+    } else if (IsWord(token, "True")) {
+      sql += "-1";
+    } else if (IsWord(token, "False")) {
+      sql += "0";
+    } else if (IsLeftCall(tokens, i)) {
+      sql += "\"" + std::string(token.text) + "\"";
+    } else {
+      sql += token.text;
+    }
+  }
+  return sql;
+}
+
+}  // namespace ferrix

@@ -1,0 +1,367 @@
+#include "db/jet.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
+#include "app/run_context.h"
+#include "db/convert.h"
+#include "log/log.h"
+#include "support/temp_folder.h"
+#include "sysutil/text_codec.h"
+
+namespace ferrix {
+namespace {
+
+// The code of the ferrix::Error an action raises, or -1 when it raises none.
+long RaisedCode(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Error& error) {
+    return error.code();
+  }
+  return -1;
+}
+
+// A connection of its own, as the point-of-sale program has one.
+class OtherProgram {
+ public:
+  explicit OtherProgram(const std::string& path) {
+    sqlite3_open_v2(path.c_str(), &handle_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  }
+  ~OtherProgram() { sqlite3_close(handle_); }
+
+  int Execute(const std::string& sql) {
+    return sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr);
+  }
+  // The first column of the first row as text; "" for none or null.
+  std::string Scalar(const std::string& sql) {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(handle_, sql.c_str(), -1, &statement, nullptr);
+    std::string text;
+    if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0)) {
+      text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    return text;
+  }
+
+ private:
+  sqlite3* handle_ = nullptr;
+};
+
+class JetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Ctx().DebugLevel = 4;
+    Ctx().ProgramFolder = folder_.path();
+    ASSERT_EQ(
+        shop_.Execute("CREATE TABLE Selling (s_ID INTEGER PRIMARY KEY, rDate DATE, time_modified "
+                      "DATETIME, time_in TIME, odd_date DATE, Name TEXT, Price INTEGER, rate REAL, "
+                      "c_upload INTEGER, cc_upload INTEGER);"
+                      "CREATE INDEX selling_upload ON Selling (c_upload);"
+                      "CREATE VIEW qrySelling AS SELECT rDate AS day, Price, rDate || '' AS plain "
+                      "FROM Selling;"
+                      "CREATE TABLE employee_item_deleted (EI_ID INTEGER);"),
+        SQLITE_OK);
+  }
+  void TearDown() override {
+    Ctx().DebugLevel = 0;
+    Ctx().ProgramFolder.clear();
+  }
+
+  // Sales 1..6 on three days, out of id order; 3 and 6 already uploaded.
+  void AddSales() {
+    ASSERT_EQ(shop_.Execute("INSERT INTO Selling (s_ID, rDate, Price, c_upload, cc_upload) VALUES "
+                            "(1, '2009-03-15', 100, NULL, -1), (2, '2009-03-14', 200, 0, 0),"
+                            "(3, '2009-03-14', 300, -1, 0), (4, '2009-03-13', 400, NULL, NULL),"
+                            "(5, '2009-03-15', 500, 0, 0), (6, '2009-03-13', 600, -1, 0)"),
+              SQLITE_OK);
+  }
+
+  std::unique_ptr<Database> OpenShop() {
+    std::unique_ptr<Database> database;
+    EXPECT_TRUE(JetOpenDB(database, path_));
+    return database;
+  }
+
+  std::unique_ptr<Recordset> Query(Database* database, const std::string& sql) {
+    std::unique_ptr<Recordset> recordset;
+    EXPECT_TRUE(JetOpenRST(database, recordset, sql, dbOpenDynaset)) << sql;
+    return recordset;
+  }
+
+  // Lines of the daily log without their time stamps.
+  std::vector<std::string> LogLines() {
+    const std::string text = FromAnsi(test::ReadFile(DefaultLogPath()));
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+      const size_t end = text.find("\r\n", start);
+      lines.push_back(text.substr(start + 14, end - start - 14));  // "[hh:nn:ss.mmm]"
+      start = end + 2;
+    }
+    return lines;
+  }
+
+  test::TempFolder folder_;
+  const std::string path_ = folder_ / "data.mdb";
+  OtherProgram shop_{path_};
+};
+
+const char kPending[] =
+    "SELECT * FROM Selling WHERE (c_upload = 0 Or c_upload is null) Order By rDate, s_ID";
+
+TEST_F(JetTest, MissingFileIsReportedWithoutOpening) {
+  OtherProgram hidden(folder_ / ".data.mdb");
+  ASSERT_EQ(hidden.Execute("CREATE TABLE t (x)"), SQLITE_OK);
+  const std::string paths[] = {folder_ / "none.mdb", folder_.path(), folder_ / ".data.mdb"};
+  std::vector<std::string> expected;
+  for (const std::string& path : paths) {
+    std::unique_ptr<Database> database;
+    EXPECT_FALSE(JetOpenDB(database, path)) << path;
+    EXPECT_EQ(database, nullptr);
+    expected.push_back("E))JetOpenDB[0/]" + path + " 파일을 열 수 없어 Open Function 종료......");
+  }
+  EXPECT_EQ(LogLines(), expected);
+}
+
+TEST_F(JetTest, FileThatIsNoDatabaseGivesTheEngineError) {
+  const std::string path = folder_ / "config.mdb";
+  test::WriteFile(path, std::string(4096, 'x'));
+  std::unique_ptr<Database> database;
+  EXPECT_FALSE(JetOpenDB(database, path));
+  EXPECT_EQ(database, nullptr);
+  EXPECT_EQ(LogLines(),
+            std::vector<std::string>{"E)JetOpenDB[0]" + path + ": (26) file is not a database"});
+}
+
+TEST_F(JetTest, OpenFailureQuotesTheWholeSqlAndKeepsTheRecordset) {
+  auto database = OpenShop();
+  auto previous = Query(database.get(), "SELECT * FROM Selling");
+  Recordset* const kept = previous.get();
+  const std::string broken =
+      "SELECT * FROM Selling WHERE (c_upload = 0 Or c_upload is null) Order By rDate,, s_ID";
+  EXPECT_FALSE(JetOpenRST(database.get(), previous, broken, dbOpenDynaset));
+  EXPECT_EQ(previous.get(), kept);
+  EXPECT_FALSE(JetOpenRST(database.get(), previous, "SELECT * FROM nowhere", dbOpenDynaset));
+  std::unique_ptr<Recordset> none;
+  EXPECT_FALSE(JetOpenRST(nullptr, none, "SELECT 1", dbOpenDynaset));
+
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "E)JetOpenRST[0]" + broken + ": (1) near \",\": syntax error");
+  EXPECT_EQ(lines[1], "E)JetOpenRST[0]SELECT * FROM nowhere: (1) no such table: nowhere");
+  EXPECT_EQ(lines[2],
+            "E)JetOpenRST[0]SELECT 1: (91) Object variable or With block variable not set");
+}
+
+TEST_F(JetTest, EmptyResultOpensWithCountZeroAndNoCurrentRow) {
+  AddSales();
+  auto database = OpenShop();
+  for (const char* sql : {"SELECT * FROM Selling WHERE rDate = #2001-01-01#",
+                          "SELECT * FROM qrySelling WHERE day = #2001-01-01#"}) {
+    auto recordset = Query(database.get(), sql);
+    ASSERT_NE(recordset, nullptr);
+    EXPECT_EQ(recordset->RecordCount(), 0) << sql;
+    EXPECT_TRUE(recordset->Eof());
+    EXPECT_EQ(RaisedCode([&] { recordset->MoveFirst(); }), kNoCurrentRecord);
+    EXPECT_EQ(RaisedCode([&] { recordset->Field("Price"); }), kNoCurrentRecord);
+  }
+  EXPECT_TRUE(LogLines().empty()) << "successful calls log nothing";
+}
+
+TEST_F(JetTest, ValuesComeBackTypedAndDateColumnsAsDates) {
+  ASSERT_EQ(shop_.Execute("INSERT INTO Selling (s_ID, rDate, time_modified, time_in, odd_date, "
+                          "Name, Price, rate) VALUES (7, '2009-03-14', '2009-03-14 19:05:09', "
+                          "'07:05:00', 'not a date', '김밥', NULL, 2.5)"),
+            SQLITE_OK);
+  auto database = OpenShop();
+  auto sale = Query(database.get(), "SELECT *, rDate AS day FROM Selling");
+  ASSERT_EQ(sale->RecordCount(), 1);
+  EXPECT_EQ(sale->Field("S_id"), Value(int64_t{7}));
+  EXPECT_EQ(sale->Field("rdate"), Value(DateTime::FromParts(2009, 3, 14)));
+  EXPECT_EQ(sale->Field("time_modified"), Value(DateTime::FromParts(2009, 3, 14, 19, 5, 9)));
+  EXPECT_EQ(sale->Field("time_in"), Value(DateTime{0, 7 * 3600 + 5 * 60}));
+  EXPECT_EQ(sale->Field("odd_date"), Value("not a date"));
+  EXPECT_EQ(sale->Field("NAME"), Value("김밥"));
+  EXPECT_EQ(sale->Field("Price"), Value());
+  EXPECT_EQ(sale->Field("rate"), Value(2.5));
+  EXPECT_EQ(sale->Field("day"), Value(DateTime::FromParts(2009, 3, 14)));
+  EXPECT_EQ(RaisedCode([&] { sale->Field("nope"); }), kItemNotFound);
+
+  auto view = Query(database.get(), "SELECT * FROM qrySelling");
+  EXPECT_EQ(view->Field("day"), Value(DateTime::FromParts(2009, 3, 14)));
+  EXPECT_EQ(view->Field("plain"), Value("2009-03-14")) << "an expression has no declared type";
+}
+
+TEST_F(JetTest, PendingRowsAreEachVisitedOnceWhileMarked) {
+  AddSales();
+  auto database = OpenShop();
+  auto sales = Query(database.get(), kPending);
+  ASSERT_EQ(sales->RecordCount(), 4);
+  std::vector<int32_t> visited;
+  sales->MoveFirst();
+  for (int64_t i = 0; i < sales->RecordCount(); ++i) {
+    visited.push_back(ToLng(sales->Field("s_ID")));
+    sales->Edit();
+    sales->SetField("c_upload", Value(true));
+    sales->SetField("CC_UPLOAD", Value(0));
+    sales->Update();
+    EXPECT_EQ(sales->Field("c_upload"), Value(int64_t{-1})) << "the row reads back as written";
+    sales->MoveNext();
+  }
+  EXPECT_TRUE(sales->Eof());
+  EXPECT_EQ(visited, (std::vector<int32_t>{4, 2, 1, 5}));
+  EXPECT_EQ(shop_.Scalar("SELECT group_concat(c_upload || '/' || cc_upload, ' ') FROM Selling"),
+            "-1/0 -1/0 -1/0 -1/0 -1/0 -1/0");
+  EXPECT_EQ(Query(database.get(), kPending)->RecordCount(), 0);
+}
+
+TEST_F(JetTest, RowsDeletedWhileVisitingAreGone) {
+  ASSERT_EQ(shop_.Execute("INSERT INTO employee_item_deleted VALUES (31), (32), (33)"), SQLITE_OK);
+  auto database = OpenShop();
+  std::unique_ptr<Recordset> deleted;
+  ASSERT_TRUE(JetOpenRST(database.get(), deleted, "employee_item_deleted", dbOpenTable));
+  const int64_t count = deleted->RecordCount();
+  ASSERT_EQ(count, 3);
+  std::vector<int32_t> removed;
+  for (int64_t i = 0; i < count; ++i) {
+    removed.push_back(ToLng(deleted->Field("ei_id")));
+    deleted->Delete();
+    EXPECT_EQ(RaisedCode([&] { deleted->Field("EI_ID"); }), 3167) << "record is deleted";
+    deleted->MoveNext();
+  }
+  EXPECT_TRUE(deleted->Eof());
+  EXPECT_EQ(deleted->RecordCount(), 0);
+  EXPECT_EQ(removed, (std::vector<int32_t>{31, 32, 33}));
+  EXPECT_EQ(shop_.Scalar("SELECT count(*) FROM employee_item_deleted"), "0");
+}
+
+TEST_F(JetTest, MarksFollowTheTransaction) {
+  AddSales();
+  auto database = OpenShop();
+  auto markAll = [&] {
+    auto sales = Query(database.get(), kPending);
+    for (int64_t i = 0, count = sales->RecordCount(); i < count; ++i, sales->MoveNext()) {
+      sales->Edit();
+      sales->SetField("c_upload", Value(-1));
+      sales->Update();
+    }
+  };
+  database->BeginTrans();
+  markAll();
+  database->Rollback();
+  EXPECT_EQ(shop_.Scalar("SELECT count(*) FROM Selling WHERE c_upload = -1"), "2");
+
+  database->BeginTrans();
+  markAll();
+  database->CommitTrans();
+  EXPECT_EQ(shop_.Scalar("SELECT count(*) FROM Selling WHERE c_upload = -1"), "6");
+}
+
+TEST_F(JetTest, OtherProgramCanWriteBetweenRows) {
+  AddSales();
+  auto database = OpenShop();
+  auto sales = Query(database.get(), kPending);
+  ASSERT_EQ(sales->Field("s_ID"), Value(int64_t{4}));
+  sales->MoveNext();
+  // No busy timeout on this side: any lock we kept would fail the write.
+  EXPECT_EQ(shop_.Execute("UPDATE Selling SET Name = 'x' WHERE s_ID = 3"), SQLITE_OK);
+  EXPECT_EQ(shop_.Execute("DELETE FROM Selling WHERE s_ID = 2"), SQLITE_OK);
+  EXPECT_EQ(RaisedCode([&] { sales->Field("s_ID"); }), 3167) << "the current row vanished";
+  sales->MoveNext();
+  EXPECT_EQ(sales->Field("s_ID"), Value(int64_t{1}));
+}
+
+TEST_F(JetTest, ShortLockOfAnotherProgramIsWaitedFor) {
+  AddSales();
+  auto database = OpenShop();
+  std::promise<void> locked;
+  std::thread holder([&] {
+    OtherProgram pos(path_);
+    pos.Execute("BEGIN EXCLUSIVE");
+    locked.set_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pos.Execute("COMMIT");
+  });
+  locked.get_future().wait();
+  std::unique_ptr<Recordset> sales;
+  const bool opened = JetOpenRST(database.get(), sales, kPending, dbOpenDynaset);
+  holder.join();
+  ASSERT_TRUE(opened) << (LogLines().empty() ? "" : LogLines()[0]);
+  EXPECT_EQ(sales->RecordCount(), 4);
+}
+
+TEST_F(JetTest, AggregatesViewsAndJoinsAreReadAsResultsAndReadOnly) {
+  AddSales();
+  ASSERT_EQ(shop_.Execute("INSERT INTO employee_item_deleted VALUES (1), (4)"), SQLITE_OK);
+  auto database = OpenShop();
+  auto total =
+      Query(database.get(), "SELECT Sum(Price) as prices FROM Selling WHERE rDate = #2009-03-14#");
+  ASSERT_EQ(total->RecordCount(), 1);
+  EXPECT_EQ(total->Field("prices"), Value(int64_t{500}));
+
+  auto joined = Query(database.get(),
+                      "SELECT Selling.*, d.EI_ID AS gone FROM Selling Left Join "
+                      "employee_item_deleted d ON Selling.s_ID = d.EI_ID ORDER BY s_ID");
+  EXPECT_EQ(joined->RecordCount(), 6);
+  EXPECT_EQ(joined->Field("gone"), Value(int64_t{1}));
+  EXPECT_EQ(RaisedCode([&] { joined->Edit(); }), 3027);
+
+  auto view = Query(database.get(), "SELECT * FROM qrySelling");
+  EXPECT_EQ(view->RecordCount(), 6);
+  EXPECT_EQ(RaisedCode([&] { view->Delete(); }), 3027);
+
+  auto derived = Query(database.get(), "SELECT s_ID, Price * 2 AS twice FROM Selling");
+  derived->Edit();
+  EXPECT_EQ(RaisedCode([&] { derived->SetField("twice", Value(1)); }), 3164);
+  EXPECT_EQ(RaisedCode([&] { derived->SetField("missing", Value(1)); }), kItemNotFound);
+}
+
+TEST_F(JetTest, LeftAndMidCountCharacters) {
+  ASSERT_EQ(shop_.Execute("CREATE TABLE Credit2 (s_id INTEGER, date TEXT);"
+                          "INSERT INTO Credit2 VALUES (1, '0903141905'), (2, '한글가나다'),"
+                          "(3, '09'), (4, NULL)"),
+            SQLITE_OK);
+  auto database = OpenShop();
+  auto cards = Query(database.get(),
+                     "SELECT '20' & Left([date],2) & '.' & Mid([date],3,2) AS days, "
+                     "Mid([date],5) AS rest, Left([date], 0) AS blank FROM Credit2 Order By s_id");
+  struct Row {
+    Value days, rest, blank;
+  };
+  const Row expected[] = {{Value("2009.03"), Value("141905"), Value("")},
+                          {Value("20한글.가나"), Value("다"), Value("")},
+                          {Value("2009."), Value(""), Value("")},
+                          {Value(), Value(), Value()}};
+  ASSERT_EQ(cards->RecordCount(), 4);
+  for (const Row& row : expected) {
+    EXPECT_EQ(cards->Field("days"), row.days) << row.days.Text();
+    EXPECT_EQ(cards->Field("rest"), row.rest) << row.days.Text();
+    EXPECT_EQ(cards->Field("blank"), row.blank) << row.days.Text();
+    cards->MoveNext();
+  }
+}
+
+TEST_F(JetTest, ClosedDatabaseInvalidatesItsRecordsets) {
+  AddSales();
+  auto database = OpenShop();
+  auto sales = Query(database.get(), kPending);
+  database->Close();
+  database->Close();
+  EXPECT_EQ(RaisedCode([&] { sales->Field("s_ID"); }), 3420);
+  EXPECT_EQ(RaisedCode([&] { database->BeginTrans(); }), 3420);
+  std::unique_ptr<Recordset> again;
+  EXPECT_FALSE(JetOpenRST(database.get(), again, "Selling", dbOpenTable));
+  EXPECT_EQ(LogLines(), std::vector<std::string>{
+                            "E)JetOpenRST[0]Selling: (3420) Object invalid or no longer set."});
+  sales->Close();
+  EXPECT_EQ(RaisedCode([&] { sales->RecordCount(); }), 3420);
+}
+
+}  // namespace
+}  // namespace ferrix
