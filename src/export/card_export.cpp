@@ -1,0 +1,96 @@
+// Card payments of config.mdb into CardItemTB.
+#include <optional>
+
+#include "app/run_context.h"
+#include "db/convert.h"
+#include "export/card_item.h"
+#include "export/export.h"
+#include "export/mark_batch.h"
+#include "export/script_procedure.h"
+#include "export/upload_script.h"
+#include "log/log.h"
+#include "sysutil/events.h"
+
+namespace ferrix {
+namespace {
+
+class CardExport {
+ public:
+  bool Run();
+
+ private:
+  void Export();
+  void WritePeriodRemoval();
+  std::string SourceQuery() const;
+  void ExportPayment();
+  void CleanUp();
+
+  const RunContext& ctx_ = Ctx();
+  int step_ = 0;
+  std::unique_ptr<Database> db_;
+  std::unique_ptr<Recordset> payments_;
+  std::optional<MarkBatch> marks_;
+};
+
+bool CardExport::Run() {
+  const bool done = RunTrapped("MakeSQL_Credit2", step_, [this] { Export(); });
+  CleanUp();
+  return done;
+}
+
+void CardExport::Export() {
+  step_ = 1;
+  if (ctx_.ResendPeriod) WritePeriodRemoval();
+  step_ = 2;
+  JetOpenDB(db_, ctx_.ConfigDbPath);
+  step_ = 3;
+  payments_ = OpenRows(db_.get(), SourceQuery());
+  marks_.emplace(*db_);
+  step_ = 4;
+  VisitSource(*payments_, [this] { ExportPayment(); });
+  step_ = 8;
+  marks_->Commit();
+  step_ = 9;
+  MsgFile("MakeSQL ... (2) Credit2", ctx_.LogPath);
+}
+
+void CardExport::WritePeriodRemoval() {
+  Script().Write("Delete FROM CardItemTB  Where CI_GROUP = '" + SqlStr(ctx_.Group) +
+                 "'   And CI_SANGHO = '" + SqlStr(ctx_.Sangho) + "'   And CI_DAY >= '" +
+                 PeriodBound(ctx_.DateFrom) + "'   And CI_DAY <= '" + PeriodBound(ctx_.DateTo) +
+                 "';");
+}
+
+std::string CardExport::SourceQuery() const {
+  const std::string rows =
+      ctx_.ResendPeriod
+          ? "       [no] as sNo, is_cancel, kind, kind2, is_credit, c_upload, void, signname"
+            "  FROM Credit2  Where price_total > 0   And rdate >= #" +
+                PeriodBound(ctx_.DateFrom) + "#   And rdate <= #" + PeriodBound(ctx_.DateTo) + "#"
+          : "       [no] as sNo, is_cancel, kind, kind2, is_credit, c_upload, void, SignName"
+            "  FROM Credit2  Where price_total > 0   And (c_upload = 0 Or c_upload is null) ";
+  return kCardQueryColumns + rows + " Order By Date";
+}
+
+void CardExport::ExportPayment() {
+  step_ = 5;
+  Script().Write(CardItemInsert(*payments_, SignNameForm::Text));
+  step_ = 6;
+  marks_->Mark(*payments_, {{"c_upload", kUploaded}});
+  step_ = 7;
+  DoEvents();
+}
+
+void CardExport::CleanUp() {
+  marks_.reset();
+  CloseQuietly(payments_);
+  CloseQuietly(db_);
+}
+
+}  // namespace
+
+bool MakeSQL_Credit2() {
+  return CardExport().Run();
+}
+
+}  // namespace ferrix

@@ -1,0 +1,27 @@
+// The CardItemTB row, written by the sales export (the card payments of a
+// changed sale) and by the card payment export.
+#pragma once
+
+#include <string>
+
+#include "db/jet.h"
+
+namespace ferrix {
+
+// The first columns of both card queries, under the aliases CardItemInsert
+// reads.
+inline constexpr char kCardQueryColumns[] =
+    "SELECT s_id, '20' & Left([date],2) & '.' & Mid([date],3,2) AS days, RDATE AS DAY, "
+    "       Left([date],2) & '.' & Mid([date],3,2) & '.' & Mid([date],5,2) & ' ' & "
+    "Mid([date],7,2) & ':' & Mid([date],9,2) AS daytime,"
+    "       card_kind, card_name, offer_name, price_total AS price_cards, card_no as cardno, ";
+
+// The two exporters write CI_SIGNNAME differently: the sales export the
+// absolute value of the number in SignName, the card export the text.
+enum class SignNameForm { AbsoluteNumber, Text };
+
+// The insert of the current row of a card query (columns under the query's
+// aliases); looks the fee rate up with Rate_call.
+std::string CardItemInsert(const Recordset& card, SignNameForm signName);
+
+}  // namespace ferrix

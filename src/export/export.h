@@ -1,0 +1,31 @@
+// Script generation: the control that writes one upload script per run, and
+// the exporters that fill it, one per family of head-office tables.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ferrix {
+
+// Writes this run's upload script: period, exporters in their fixed order,
+// "# END #", and the script deleted when no source had rows. True when it
+// reached its end.
+bool FX_MakeSQL();
+
+// Sets DateFrom and DateTo to the current business day.
+bool Get_RDate();
+
+// Sales with their items (and the card payments of changed sales).
+bool MakeSQL_Selling();
+
+// Card payments of config.mdb.
+bool MakeSQL_Credit2();
+
+// Fee rate of a card kind in percent; 0 when the kind has none.
+int16_t Rate_call(const std::string& cardKind);
+
+// The customer sales, attendance and daily summary exporters
+// (MakeSQL_CustomerSelling, MakeSQL_EmployeeItem, MakeSQL_DailyDataTB) are
+// declared here as they are built.
+
+}  // namespace ferrix

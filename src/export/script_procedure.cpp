@@ -1,0 +1,205 @@
+#include "export/script_procedure.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "app/ini_accessor.h"
+#include "app/run_context.h"
+#include "db/convert.h"
+#include "export/progress_meter.h"
+#include "log/log.h"
+#include "sysutil/clock.h"
+#include "sysutil/events.h"
+
+namespace ferrix {
+namespace {
+
+constexpr long kObjectNotSet = 91;
+constexpr long kOverflow = 6;
+constexpr long kTypeMismatch = 13;
+constexpr long kInvalidUseOfNull = 94;
+
+struct MeterSpan {
+  double from = 0;
+  double to = 0;
+};
+
+MeterSpan& ExporterSpan() {
+  static MeterSpan span;
+  return span;
+}
+
+void ReportScriptFailure(const std::string& procedure, const Failure& failure) {
+  try {
+    Ini().WriteLog("<e>lib_FX_A->" + procedure + "[Erl:=" + std::to_string(failure.statement) +
+                       ", Eno:=" + std::to_string(failure.code) + "]\r\n   " + failure.description,
+                   3, 2);
+  } catch (...) {
+  }
+}
+
+// Moves the meter in whole percents of the source, so a long source costs at
+// most a hundred repaints.
+class SourceProgress {
+ public:
+  explicit SourceProgress(int64_t rows) : rows_(rows), span_(ExporterSpan()) {}
+
+  void Visited(int64_t visited) {
+    if (Ctx().QuietMode || span_.to == span_.from) return;
+    const int64_t percent = visited * 100 / rows_;
+    if (percent == shown_) return;
+    shown_ = percent;
+    Meter().SetValue(span_.from + (span_.to - span_.from) * static_cast<double>(percent) / 100);
+    DoEvents();
+  }
+
+ private:
+  int64_t rows_;
+  MeterSpan span_;
+  int64_t shown_ = 0;
+};
+
+}  // namespace
+
+bool RunTrapped(const std::string& procedure, const int& step, const std::function<void()>& body) {
+  try {
+    body();
+    return true;
+  } catch (const Error& e) {
+    ReportScriptFailure(procedure, {step, e.code(), e.what()});
+  } catch (const std::exception& e) {
+    ReportScriptFailure(procedure, {step, 0, e.what()});
+  }
+  return false;
+}
+
+std::unique_ptr<Recordset> OpenRows(Database* database, const std::string& source, int type) {
+  std::unique_ptr<Recordset> rows;
+  JetOpenRST(database, rows, source, type);
+  if (!rows) throw Error(kObjectNotSet, "Object variable or With block variable not set");
+  return rows;
+}
+
+void CloseQuietly(std::unique_ptr<Recordset>& recordset) {
+  try {
+    if (recordset) recordset->Close();
+  } catch (...) {
+  }
+  recordset.reset();
+}
+
+void CloseQuietly(std::unique_ptr<Database>& database) {
+  try {
+    if (database) database->Close();
+  } catch (...) {
+  }
+  database.reset();
+}
+
+void VisitRows(Recordset& rows, const std::function<void()>& visitRow) {
+  const int64_t count = rows.RecordCount();
+  if (count <= 0) return;
+  rows.MoveFirst();
+  for (int64_t i = 0; i < count; ++i) {
+    visitRow();
+    rows.MoveNext();
+  }
+}
+
+void VisitSource(Recordset& rows, const std::function<void()>& visitRow) {
+  const int64_t count = rows.RecordCount();
+  if (count <= 0) return;
+  ++Ctx().SourceCount;
+  SourceProgress progress(count);
+  int64_t visited = 0;
+  VisitRows(rows, [&] {
+    visitRow();
+    progress.Visited(++visited);
+  });
+}
+
+void SetExporterMeterSpan(double from, double to) {
+  ExporterSpan() = {from, to};
+}
+
+DateTime NowDateTime() {
+  const LocalTime t = Now();
+  return DateTime::FromParts(t.year, t.month, t.day, t.hour, t.minute, t.second);
+}
+
+DateTime DateOf(const Value& value) {
+  if (value.IsNull()) throw Error(kInvalidUseOfNull, "Invalid use of Null");
+  if (const auto* date = std::get_if<DateTime>(&value.data())) return *date;
+  if (const auto* text = std::get_if<std::string>(&value.data())) {
+    if (auto parsed = DateTime::Parse(*text)) return *parsed;
+  }
+  throw Error(kTypeMismatch, "Type mismatch");
+}
+
+int32_t CheckedLong(int64_t value) {
+  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
+    throw Error(kOverflow, "Overflow");
+  }
+  return static_cast<int32_t>(value);
+}
+
+int16_t CheckedInteger(const Value& value) {
+  if (value.IsNull()) throw Error(kInvalidUseOfNull, "Invalid use of Null");
+  const double rounded = std::nearbyint(ToDbl(value));
+  if (rounded < std::numeric_limits<int16_t>::min() ||
+      rounded > std::numeric_limits<int16_t>::max()) {
+    throw Error(kOverflow, "Overflow");
+  }
+  return static_cast<int16_t>(rounded);
+}
+
+std::string FlagDigit(const Value& value) {
+  return ToLng(value) == -1 ? "1" : "0";
+}
+
+std::string AbsoluteDigits(const Value& value) {
+  return std::to_string(std::llabs(int64_t{ToLng(value)}));
+}
+
+const std::string& PeriodBound(const std::string& bound) {
+  static constexpr std::string_view kForm = "0000-00-00";
+  bool fits = bound.size() == kForm.size();
+  for (size_t i = 0; fits && i < bound.size(); ++i) {
+    fits = kForm[i] == '-' ? bound[i] == '-' : bound[i] >= '0' && bound[i] <= '9';
+  }
+  if (!fits) throw Error(kTypeMismatch, "Type mismatch");
+  return bound;
+}
+
+InsertStatement::InsertStatement(std::string_view table, std::string_view afterColumns,
+                                 std::string_view beforeValues)
+    : head_("Insert Into " + std::string(table) + " ("),
+      middle_(std::string(afterColumns) + std::string(beforeValues)) {}
+
+void InsertStatement::Text(std::string_view column, const Value& value) {
+  Quoted(column, SqlStr(value));
+}
+
+void InsertStatement::Number(std::string_view column, int64_t value) {
+  Add(column, std::to_string(value));
+}
+
+void InsertStatement::Quoted(std::string_view column, std::string_view text) {
+  Add(column, "'" + std::string(text) + "'");
+}
+
+void InsertStatement::Add(std::string_view column, std::string_view value) {
+  if (!columns_.empty()) {
+    columns_ += ", ";
+    values_ += ", ";
+  }
+  columns_ += column;
+  values_ += value;
+}
+
+std::string InsertStatement::Statement() const {
+  return head_ + columns_ + middle_ + values_ + ");";
+}
+
+}  // namespace ferrix

@@ -1,0 +1,87 @@
+// What the script-generation procedures share: their error handling and
+// report, opening and visiting source rows, and the text pieces of their
+// statements.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "db/jet.h"
+#include "db/value.h"
+
+namespace ferrix {
+
+// Runs the body of a procedure. An error it raises ends it: the procedure's
+// report, "<e>lib_FX_A->" + procedure + "[Erl:=" + step + ", Eno:=" + code +
+// "]" + CR LF + three blanks + description, goes to Ini().WriteLog(text, 3, 2)
+// and the result is false. step is read when the error is caught.
+bool RunTrapped(const std::string& procedure, const int& step, const std::function<void()>& body);
+
+// Opens a recordset (dynaset unless told). Raises error 91 when there is no
+// recordset to work on (the database or the query could not be opened; the
+// database layer has logged why).
+std::unique_ptr<Recordset> OpenRows(Database* database, const std::string& source,
+                                    int type = dbOpenDynaset);
+
+// Closing in a clean-up: errors are ignored, the handle is released.
+void CloseQuietly(std::unique_ptr<Recordset>& recordset);
+void CloseQuietly(std::unique_ptr<Database>& database);
+
+// Visits the rows of an exporter's source, MoveNext after each: a source with
+// rows adds 1 to SourceCount, and the meter moves toward the end value of the
+// running exporter. Counts are 64-bit: no backlog is too long to export.
+void VisitSource(Recordset& rows, const std::function<void()>& visitRow);
+// The same for a recordset nested in a source row: not counted, no meter.
+void VisitRows(Recordset& rows, const std::function<void()>& visitRow);
+
+// The meter values between which VisitSource moves while an exporter runs;
+// from == to keeps the meter where it is.
+void SetExporterMeterSpan(double from, double to);
+
+// The local wall clock as a date-time.
+DateTime NowDateTime();
+
+// The date of a date-time value. Raises 94 for null, 13 for a value that is
+// not a date.
+DateTime DateOf(const Value& value);
+
+// A 32-bit result; raises 6 (overflow) outside the range.
+int32_t CheckedLong(int64_t value);
+// A value as a 16-bit number, rounded half to even; raises 94 for null and 6
+// outside the range.
+int16_t CheckedInteger(const Value& value);
+
+// "1" when the Jet flag is true (-1), otherwise "0".
+std::string FlagDigit(const Value& value);
+// The decimal digits of the absolute value of ToLng.
+std::string AbsoluteDigits(const Value& value);
+
+// A period bound (DateFrom, DateTo) checked before it goes into SQL text:
+// "YYYY-MM-DD" with digits in every place, else error 13.
+const std::string& PeriodBound(const std::string& bound);
+
+// An "Insert Into" statement built column by column: "Insert Into " + table +
+// " (" + the columns joined by ", " + afterColumns + beforeValues + the values
+// joined by ", " + ");".
+class InsertStatement {
+ public:
+  InsertStatement(std::string_view table, std::string_view afterColumns,
+                  std::string_view beforeValues);
+  void Text(std::string_view column, const Value& value);       // 'SqlStr(value)'
+  void Number(std::string_view column, int64_t value);          // decimal, unquoted
+  void Quoted(std::string_view column, std::string_view text);  // 'text' as it stands
+  std::string Statement() const;
+
+ private:
+  void Add(std::string_view column, std::string_view value);
+
+  std::string head_;
+  std::string columns_;
+  std::string middle_;
+  std::string values_;
+};
+
+}  // namespace ferrix

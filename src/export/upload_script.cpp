@@ -1,0 +1,62 @@
+#include "export/upload_script.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "app/run_context.h"
+#include "log/log.h"
+#include "sysutil/text_codec.h"
+
+namespace ferrix {
+
+UploadScript::~UploadScript() {
+  if (file_) std::fclose(file_);
+}
+
+void UploadScript::Write(const std::string& text) {
+  if (file_ && path_ != Ctx().ScriptPath) Close();
+  if (!file_) Open();
+  if (failure_) Fail(failure_);
+  const std::string bytes = ToAnsi(text) + "\r\n";
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) Fail(errno);
+}
+
+void UploadScript::Sync() {
+  if (!file_) return;
+  if (failure_) Fail(failure_);
+  if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) Fail(errno);
+}
+
+void UploadScript::Close() {
+  if (!file_) return;
+  int error = failure_;
+  if (!error && (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0)) error = errno;
+  if (std::fclose(std::exchange(file_, nullptr)) != 0 && !error) error = errno;
+  failure_ = 0;
+  if (error) throw Error(error, std::strerror(error));
+}
+
+void UploadScript::Open() {
+  path_ = Ctx().ScriptPath;
+  failure_ = 0;
+  file_ = std::fopen(path_.c_str(), "ab");
+  if (!file_) {
+    const int error = errno;
+    throw Error(error, std::strerror(error));
+  }
+}
+
+void UploadScript::Fail(int error) {
+  failure_ = error ? error : EIO;
+  throw Error(failure_, std::strerror(failure_));
+}
+
+UploadScript& Script() {
+  static UploadScript script;
+  return script;
+}
+
+}  // namespace ferrix

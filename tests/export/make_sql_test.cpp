@@ -1,0 +1,377 @@
+// The script-generation control: period, marker, meter, the end of the
+// script, and what a failure leaves behind.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/ini_accessor.h"
+#include "app/run_context.h"
+#include "export/export.h"
+#include "export/progress_meter.h"
+#include "shop_fixture.h"
+#include "sysutil/text_codec.h"
+
+namespace ferrix::test {
+namespace {
+
+using Ids = std::vector<int>;
+
+Ids Range(int first, int last) {
+  Ids ids(static_cast<size_t>(std::max(0, last - first + 1)));
+  std::iota(ids.begin(), ids.end(), first);
+  return ids;
+}
+
+class MakeSqlTest : public ShopTest {
+ protected:
+  // Sales 1..count of today, each with one item, none uploaded yet.
+  void InsertSales(int count) {
+    const std::string numbers =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+        "WHERE i < " +
+        std::to_string(count) + ") ";
+    Exec(DataDb(), "INSERT INTO Selling (S_ID, rDate, time_modified, Price) " + numbers +
+                       "SELECT i, '2024-03-15', '2024-03-15 10:00:00', 1000 FROM n;"
+                       "INSERT INTO Selling_Item (SI_ID, S_ID, Menu) " +
+                       numbers + "SELECT i, i, '콜라' FROM n");
+  }
+
+  void InsertCardPayment() {
+    Exec(ConfigDb(),
+         "INSERT INTO Credit2 (s_id, \"date\", RDATE, card_kind, price_total) "
+         "VALUES (1, '2403151000', '2024-03-15', 'BC', 1000)");
+  }
+
+  // The fourth value (SL_ID, SLI_ID) of every complete line of the script
+  // that begins with insertStart, in script order.
+  Ids ScriptIds(const std::string& insertStart) const {
+    Ids ids;
+    const std::string script = FromAnsi(ScriptBytes());
+    const std::string chairman = "'김철수', ";
+    for (size_t start = 0, end; (end = script.find("\r\n", start)) != std::string::npos;
+         start = end + 2) {
+      const std::string line = script.substr(start, end - start);
+      if (line.starts_with(insertStart)) {
+        ids.push_back(std::stoi(line.substr(line.find(chairman) + chairman.size())));
+      }
+    }
+    return ids;
+  }
+  Ids ScriptSaleIds() const { return ScriptIds("Insert Into SellingTB"); }
+
+  Ids MarkedSaleIds() const {
+    Ids ids;
+    for (const std::string& id :
+         Query(DataDb(),
+               "SELECT S_ID FROM Selling WHERE c_upload = -1 AND cc_upload = 0 "
+               "ORDER BY S_ID")) {
+      ids.push_back(std::stoi(id));
+    }
+    return ids;
+  }
+
+  int LineCount(const std::string& start) const {
+    const std::string script = ScriptBytes();
+    int count = 0;
+    for (size_t at = 0; (at = script.find("\r\n" + start, at)) != std::string::npos; ++at) ++count;
+    return count + (script.starts_with(start) ? 1 : 0);
+  }
+
+  bool Logged(const std::string& text) const { return RunLog().find(text) != std::string::npos; }
+
+  std::string Marker() const {
+    IniAccessor mjob;
+    mjob.SetFile(folder_ / "MJob.ini");
+    return mjob.ReadValue("UPLOAD", "UploadMaking", Value("<missing>")).Text();
+  }
+};
+
+TEST_F(MakeSqlTest, WithoutSourceRowsTheScriptIsDeletedInBothModes) {
+  for (bool resend : {false, true}) {
+    SCOPED_TRACE(resend ? "resend" : "pending");
+    Ctx().ResendPeriod = resend;
+    Ctx().DateFrom = Ctx().DateTo = "2024-03-01";
+    std::filesystem::remove(Ctx().LogPath);
+
+    EXPECT_TRUE(FX_MakeSQL());
+
+    EXPECT_FALSE(ScriptExists());
+    EXPECT_EQ(Ctx().SourceCount, 0);
+    EXPECT_EQ(RunLog(),
+              "14:30:05 MakeSQL ... START\r\n"
+              "14:30:05 MakeSQL ... (1) Selling\r\n"
+              "14:30:05 MakeSQL ... (2) Credit2\r\n"
+              "14:30:05 MakeSQL ... END\r\n");
+    EXPECT_EQ(Marker(), "");
+    EXPECT_EQ(Ini().File(), folder_ / "config.ini");
+  }
+}
+
+class RecordingMeter : public ProgressMeter {
+ public:
+  explicit RecordingMeter(std::string markerFile) : markerFile_(std::move(markerFile)) {}
+  void Start(int fullScale) override {
+    calls.push_back("start " + std::to_string(fullScale));
+    markerWhileRunning = ReadFile(markerFile_);
+  }
+  void SetValue(double value) override { calls.push_back(std::to_string(value)); }
+
+  std::vector<std::string> calls;
+  std::string markerWhileRunning;
+
+ private:
+  std::string markerFile_;
+};
+
+TEST_F(MakeSqlTest, MeterMovesThroughTheExportersUnlessQuiet) {
+  InsertSales(2);
+  RecordingMeter meter(folder_ / "MJob.ini");
+  SetMeter(&meter);
+  Ctx().QuietMode = false;
+
+  EXPECT_TRUE(FX_MakeSQL());
+
+  // Two sales move it halfway and then all the way to the sales export's 4.
+  EXPECT_EQ(meter.calls,
+            (std::vector<std::string>{"start 10", std::to_string(2.0), std::to_string(4.0),
+                                      std::to_string(4.0), std::to_string(6.0)}));
+  EXPECT_NE(meter.markerWhileRunning.find("UploadMaking=2024-03-15 14:30:05"), std::string::npos);
+  EXPECT_EQ(Marker(), "");
+
+  meter.calls.clear();
+  Ctx().QuietMode = true;
+  Exec(DataDb(), "UPDATE Selling SET c_upload = 0");
+  EXPECT_TRUE(FX_MakeSQL());
+  EXPECT_TRUE(meter.calls.empty());
+  EXPECT_EQ(LineCount("Insert Into SellingTB"), 4);
+}
+
+struct BusinessDayCase {
+  const char* setBasic;  // rows inserted into set_basic
+  LocalTime clock;
+  const char* expected;
+};
+
+TEST_F(MakeSqlTest, BusinessDayFollowsTheStartHour) {
+  const BusinessDayCase cases[] = {
+      {"", {2024, 3, 15, 14, 30, 5}, "2024-03-15"},
+      {"(NULL)", {2024, 3, 15, 0, 10, 0}, "2024-03-15"},
+      {"(6)", {2024, 3, 15, 5, 30, 0}, "2024-03-14"},
+      {"(6)", {2024, 3, 15, 6, 0, 0}, "2024-03-15"},
+      {"(6)", {2024, 3, 1, 5, 59, 59}, "2024-02-29"},
+  };
+  for (const BusinessDayCase& c : cases) {
+    SCOPED_TRACE(std::string(c.setBasic) + " " + std::to_string(c.clock.hour));
+    Exec(ConfigDb(), "DELETE FROM set_basic");
+    if (*c.setBasic)
+      Exec(ConfigDb(), std::string("INSERT INTO set_basic (jobtime_start) VALUES ") + c.setBasic);
+    clock_ = c.clock;
+    Ctx().DateFrom = Ctx().DateTo = "";
+
+    EXPECT_TRUE(Get_RDate());
+    EXPECT_EQ(Ctx().DateFrom, c.expected);
+    EXPECT_EQ(Ctx().DateTo, c.expected);
+  }
+}
+
+TEST_F(MakeSqlTest, PendingRunReplacesThePeriodAndStillSendsOlderRows) {
+  Exec(ConfigDb(), "INSERT INTO set_basic (jobtime_start) VALUES (6)");
+  Exec(DataDb(),
+       "INSERT INTO Selling (S_ID, rDate, time_modified) VALUES "
+       "(1, '2024-01-02', '2024-01-02 12:00:00')");
+  SetClock(2024, 3, 15, 5, 30, 0);
+  Ctx().DateFrom = "2024-01-01";
+  Ctx().DateTo = "2024-01-31";
+
+  EXPECT_TRUE(FX_MakeSQL());
+
+  EXPECT_EQ(Ctx().DateFrom, "2024-03-14");
+  EXPECT_EQ(Ctx().DateTo, "2024-03-14");
+  EXPECT_EQ(ScriptSaleIds(), Ids{1});
+}
+
+TEST_F(MakeSqlTest, BusinessDayFailureKeepsThePeriod) {
+  const struct {
+    const char* setup;
+    const char* report;
+  } cases[] = {
+      {"INSERT INTO set_basic (jobtime_start) VALUES (40000)",
+       "<e>lib_FX_A->Get_RDate[Erl:=4, Eno:=6]\r\n   Overflow"},
+      {"DROP TABLE set_basic", "<e>lib_FX_A->Get_RDate[Erl:=2, Eno:=91]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setup);
+    Exec(ConfigDb(), c.setup);
+    Ctx().DateFrom = Ctx().DateTo = "2024-01-01";
+
+    EXPECT_FALSE(Get_RDate());
+    EXPECT_EQ(Ctx().DateFrom, "2024-01-01");
+    EXPECT_TRUE(Logged(c.report)) << RunLog();
+  }
+}
+
+// A disk that fills up: files may not grow beyond a size while it is set.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int);
+};
+
+TEST_F(MakeSqlTest, RowsWhoseStatementsMissTheDiskStayUnmarked) {
+  const int sales = 200;
+  const rlim_t limit = 256 * 1024;  // the script needs about 300 KB
+  InsertSales(sales);
+  ASSERT_LT(std::filesystem::file_size(DataDb()), limit / 2);
+  {
+    FileSizeLimit full(limit);
+    FX_MakeSQL();
+  }
+
+  const Ids marked = MarkedSaleIds();
+  const Ids written = ScriptSaleIds();
+  const Ids itemsWritten = ScriptIds("Insert Into Selling_ItemTB");
+  EXPECT_LT(marked.size(), size_t{sales});
+  auto has = [](const Ids& ids, int id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+  };
+  for (int id : marked) {
+    EXPECT_TRUE(has(written, id) && has(itemsWritten, id))
+        << "sale " << id << " marked, not on disk";
+  }
+  EXPECT_TRUE(Logged("<e>lib_FX_A->MakeSQL_Selling[Erl:=")) << RunLog();
+  EXPECT_TRUE(Logged(", Eno:=27]")) << RunLog();
+}
+
+struct MidwayFailure {
+  const char* name;
+  int sales;
+  int failing;          // the sale the export stops at
+  const char* breakIt;  // SQL on data.mdb that makes that sale fail
+  const char* repair;
+  const char* report;
+  const char* description;
+  bool failingSaleWritten;  // its lines reached the script before the failure
+};
+
+void PrintTo(const MidwayFailure& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class MidwayFailureTest : public MakeSqlTest,
+                          public ::testing::WithParamInterface<MidwayFailure> {};
+
+TEST_P(MidwayFailureTest, EarlierSalesStayWrittenAndMarkedAndTheNextRunSendsTheRest) {
+  const MidwayFailure& c = GetParam();
+  InsertSales(c.sales);
+  InsertCardPayment();
+  Exec(DataDb(), c.breakIt);
+
+  EXPECT_TRUE(FX_MakeSQL());
+
+  Ids written = Range(1, c.failingSaleWritten ? c.failing : c.failing - 1);
+  EXPECT_EQ(ScriptSaleIds(), written);
+  EXPECT_EQ(MarkedSaleIds(), Range(1, c.failing - 1));
+  EXPECT_TRUE(Logged(c.report)) << RunLog();
+  EXPECT_TRUE(Logged(c.description)) << RunLog();
+  EXPECT_FALSE(Logged("MakeSQL ... (1) Selling"));
+  // The card payment export still ran.
+  EXPECT_TRUE(Logged("MakeSQL ... (2) Credit2"));
+  EXPECT_EQ(LineCount("Insert Into CardItemTB"), 1);
+  EXPECT_EQ(Query(ConfigDb(), "SELECT c_upload FROM Credit2"), std::vector<std::string>{"-1"});
+
+  Exec(DataDb(), c.repair);
+  script_ = folder_ / "20240315_150000.sql";
+  Ctx().ScriptPath = script_;
+  EXPECT_TRUE(FX_MakeSQL());
+
+  EXPECT_EQ(ScriptSaleIds(), Range(c.failing, c.sales));
+  EXPECT_EQ(MarkedSaleIds(), Range(1, c.sales));
+  EXPECT_EQ(LineCount("Insert Into Selling_ItemTB"), c.sales - c.failing + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , MidwayFailureTest,
+    ::testing::Values(
+        MidwayFailure{"MarkRefusedAtTheFifthSale", 10, 5,
+                      "CREATE TRIGGER refuse BEFORE UPDATE ON Selling WHEN old.S_ID = 5 "
+                      "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                      "DROP TRIGGER refuse",
+                      "<e>lib_FX_A->MakeSQL_Selling[Erl:=9, Eno:=", "]\r\n   refused", true},
+        MidwayFailure{"MarkRefusedAfterTheFirstBatch", 1210, 1003,
+                      "CREATE TRIGGER refuse BEFORE UPDATE ON Selling WHEN old.S_ID = 1003 "
+                      "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                      "DROP TRIGGER refuse",
+                      "<e>lib_FX_A->MakeSQL_Selling[Erl:=9, Eno:=", "]\r\n   refused", true},
+        MidwayFailure{"SaleWithoutModificationTime", 6, 3,
+                      "UPDATE Selling SET time_modified = NULL WHERE S_ID = 3",
+                      "UPDATE Selling SET time_modified = '2024-03-15 11:00:00' WHERE S_ID = 3",
+                      "<e>lib_FX_A->MakeSQL_Selling[Erl:=5, Eno:=94]",
+                      "]\r\n   Invalid use of Null", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MakeSqlTest, ScriptThatCannotBeWrittenLeavesEveryRowUnmarked) {
+  InsertSales(3);
+  InsertCardPayment();
+  Ctx().ScriptPath = folder_ / "no-such-folder/20240315_143005.sql";
+
+  EXPECT_FALSE(FX_MakeSQL());
+
+  EXPECT_TRUE(MarkedSaleIds().empty());
+  EXPECT_EQ(Query(ConfigDb(), "SELECT ifnull(c_upload, 'NULL') FROM Credit2"),
+            std::vector<std::string>{"NULL"});
+  EXPECT_TRUE(Logged("<e>lib_FX_A->MakeSQL_Selling[Erl:=6, Eno:=2]"));
+  EXPECT_TRUE(Logged("<e>lib_FX_A->MakeSQL_Credit2[Erl:=5, Eno:=2]"));
+  EXPECT_TRUE(Logged("<e>lib_FX_A->FX_MakeSQL[Erl:=8, Eno:=2]"));
+  EXPECT_FALSE(Logged("MakeSQL ... END"));
+  EXPECT_EQ(Marker(), "");
+}
+
+TEST_F(MakeSqlTest, PeriodBoundThatIsNotADateWritesNothing) {
+  InsertSales(1);
+  Ctx().ResendPeriod = true;
+  Ctx().DateFrom = "2024-03-01";
+  Ctx().DateTo = "2024-03-1'";
+
+  EXPECT_TRUE(FX_MakeSQL());
+
+  EXPECT_FALSE(ScriptExists());
+  EXPECT_TRUE(MarkedSaleIds().empty());
+  EXPECT_TRUE(Logged("<e>lib_FX_A->MakeSQL_Selling[Erl:=1, Eno:=13]"));
+  EXPECT_TRUE(Logged("<e>lib_FX_A->MakeSQL_Credit2[Erl:=1, Eno:=13]"));
+}
+
+// A backlog beyond a 16-bit count would otherwise fail at every run.
+TEST_F(MakeSqlTest, BacklogBeyondSixteenBitsIsExportedWhole) {
+  const int backlog = 32800;
+  InsertSales(backlog);
+
+  EXPECT_TRUE(FX_MakeSQL());
+
+  EXPECT_EQ(LineCount("Insert Into SellingTB"), backlog);
+  EXPECT_EQ(LineCount("Insert Into Selling_ItemTB"), backlog);
+  EXPECT_EQ(Query(DataDb(), "SELECT count(*) FROM Selling WHERE c_upload = -1"),
+            std::vector<std::string>{std::to_string(backlog)});
+}
+
+}  // namespace
+}  // namespace ferrix::test
