@@ -10,6 +10,8 @@ first line on standard output. MODE chooses how the server behaves:
   stall         stops reading the data connection in the middle of a STOR
                 and never answers it
   garbage       answers every command with nonsense
+  short-store   confirms every STOR but keeps only the first half of the file
+  no-size       does not know the SIZE command
 The server runs until it is terminated.
 """
 
@@ -38,6 +40,18 @@ class StallHandler(FTPHandler):
     dtp_handler = StallingDTPHandler
 
 
+class ShortStoreHandler(FTPHandler):
+    def on_file_received(self, file):
+        with open(file, "r+b") as stored:
+            stored.seek(0, 2)
+            stored.truncate(stored.tell() // 2)
+
+
+class NoSizeHandler(FTPHandler):
+    def ftp_SIZE(self, path):
+        self.respond("502 Command not implemented.")
+
+
 class GarbageHandler(FTPHandler):
     def respond(self, resp, logfun=None):
         self.push("xyzzy plugh %s\r\n" % resp[::-1])
@@ -48,6 +62,8 @@ HANDLERS = {
     "refuse-store": RefuseStoreHandler,
     "stall": StallHandler,
     "garbage": GarbageHandler,
+    "short-store": ShortStoreHandler,
+    "no-size": NoSizeHandler,
 }
 
 
@@ -62,7 +78,7 @@ def main(argv):
     authorizer.add_user(user, password, root, perm="elradfmwMT")
     handler.authorizer = authorizer
     handler.banner = "ferrix test server ready."
-    handler.passive_ports = None
+    handler.auth_failed_timeout = 0.1
 
     server = FTPServer(("127.0.0.1", 0), handler)
     print(server.socket.getsockname()[1], flush=True)

@@ -1,0 +1,34 @@
+// A program started as our own child, without terminal, and watched without
+// blocking.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ferrix {
+
+class ChildProcess {
+ public:
+  // Starts program with the arguments (after argv[0]) in the folder "/",
+  // standard input and output on /dev/null. Raises ferrix::Error (code: errno)
+  // when the program cannot be started.
+  ChildProcess(const std::string& program, const std::vector<std::string>& arguments);
+
+  pid_t id() const { return id_; }
+
+  // True once the child has ended; its exit status is collected then, so it
+  // does not linger as a zombie.
+  bool HasEnded();
+
+  // Ended by itself with exit status 0.
+  bool Succeeded() const;
+
+ private:
+  pid_t id_ = 0;
+  std::optional<int> status_;
+};
+
+}  // namespace ferrix

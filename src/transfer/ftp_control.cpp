@@ -1,0 +1,202 @@
+#include "transfer/ftp_control.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <regex>
+#include <string_view>
+
+#include "log/log.h"
+
+namespace ferrix {
+namespace {
+
+const char kMask[] = "****";
+
+CURL* NewHandle() {
+  static const bool initialized = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return initialized ? curl_easy_init() : nullptr;
+}
+
+std::string WithTrailingSlash(const std::string& folder) {
+  return folder.ends_with('/') ? folder : folder + "/";
+}
+
+// The password never reaches the transfer log: not as the PASS argument, not
+// inside a URL, not echoed back by a server.
+std::string Masked(std::string line, const std::string& password) {
+  static const std::regex passCommand("^(PASS ).*$", std::regex::icase);
+  static const std::regex urlCredentials(R"((://[^/@\s]*:)[^/@\s]*@)");
+  line = std::regex_replace(line, passCommand, std::string("$1") + kMask);
+  line = std::regex_replace(line, urlCredentials, std::string("$1") + kMask + "@");
+  if (password.empty()) return line;
+  for (size_t at = line.find(password); at != std::string::npos;
+       at = line.find(password, at + std::strlen(kMask))) {
+    line.replace(at, password.size(), kMask);
+  }
+  return line;
+}
+
+int64_t SizeOf(std::FILE* file) {
+  struct stat info {};
+  return fstat(fileno(file), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+}
+
+bool ConfirmsTransfer(long code) {
+  return code == 226 || code == 250;
+}
+
+// What a request without transfer gives back (libcurl's size lines) is not wanted.
+size_t Discard(char*, size_t size, size_t count, void*) {
+  return size * count;
+}
+
+}  // namespace
+
+std::string UrlEscaped(const std::string& text) {
+  char* escaped = curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size()));
+  std::string result = escaped ? escaped : "";
+  curl_free(escaped);
+  return result;
+}
+
+std::string UrlEscapedPath(const std::string& path) {
+  std::string escaped;
+  size_t begin = 0;
+  for (size_t slash; (slash = path.find('/', begin)) != std::string::npos; begin = slash + 1) {
+    escaped += UrlEscaped(path.substr(begin, slash - begin)) + "/";
+  }
+  return escaped + UrlEscaped(path.substr(begin));
+}
+
+FtpControl::FtpControl() : curl_(NewHandle(), curl_easy_cleanup) {}
+
+FtpControl::~FtpControl() = default;
+
+void FtpControl::OpenSession() {
+  if (!curl_) throw Error(CURLE_FAILED_INIT, curl_easy_strerror(CURLE_FAILED_INIT));
+  CURL* curl = curl_.get();
+  curl_easy_setopt(curl, CURLOPT_USERNAME, UserName.c_str());
+  curl_easy_setopt(curl, CURLOPT_PASSWORD, Password.c_str());
+  curl_easy_setopt(curl, CURLOPT_USE_SSL,
+                   static_cast<long>(Secure ? CURLUSESSL_ALL : CURLUSESSL_NONE));
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, Timeouts.connectSeconds);
+  curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, Timeouts.responseSeconds);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, Timeouts.stallSeconds);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR));
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText_);
+  curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+  curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, OnDebug);
+  curl_easy_setopt(curl, CURLOPT_DEBUGDATA, this);
+  folder_ = WithTrailingSlash(RemoteFolder);
+  Ask("");
+}
+
+void FtpControl::PrepareFolder(const std::string& folder) {
+  folder_ = WithTrailingSlash(folder);
+  Ask(folder_);
+}
+
+void FtpControl::SendFile(const std::string& localPath, const std::string& remoteName) {
+  replyText_.clear();
+  replyCode_ = 0;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(localPath.c_str(), "rb"),
+                                                       std::fclose);
+  if (!file) Fail(CURLE_READ_ERROR, localPath + ": " + std::strerror(errno));
+  const int64_t localSize = SizeOf(file.get());
+  const std::string path = folder_ + remoteName;
+
+  CURL* curl = curl_.get();
+  curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
+  curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(curl, CURLOPT_READDATA, file.get());
+  curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(localSize));
+  Perform(path);
+  long code = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+  replyCode_ = static_cast<int32_t>(code);
+  if (!ConfirmsTransfer(code)) {
+    replyText_ = "전송 확인 없음";
+    return;
+  }
+  // A server that cannot tell the size (-1) is taken at its confirmation.
+  const int64_t storedSize = StoredSize(path);
+  if (storedSize >= 0 && storedSize != localSize) {
+    replyText_ = "크기 불일치: 보냄 " + std::to_string(localSize) + ", 서버 " +
+                 std::to_string(storedSize) + " bytes";
+    return;
+  }
+  replyText_ = "전송 완료 (" + std::to_string(localSize) + " bytes)";
+}
+
+void FtpControl::CloseSession() {
+  curl_.reset();
+}
+
+// A request without data transfer: login, folder changes, SIZE.
+void FtpControl::Ask(const std::string& path) {
+  CURL* curl = curl_.get();
+  curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
+  curl_easy_setopt(curl, CURLOPT_READDATA, nullptr);
+  curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+  Perform(path);
+}
+
+int64_t FtpControl::StoredSize(const std::string& path) {
+  Ask(path);
+  curl_off_t size = -1;
+  curl_easy_getinfo(curl_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+  return size;
+}
+
+// path is relative to the server's root URL, so "/FX_a/" gives "ftp://host:port//FX_a/",
+// which changes to the absolute folder /FX_a.
+void FtpControl::Perform(const std::string& path) {
+  CURL* curl = curl_.get();
+  const std::string url =
+      "ftp://" + Server + ":" + std::to_string(Port) + "/" + UrlEscapedPath(path);
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  WriteLog("* " + url);
+  errorText_[0] = '\0';
+  const CURLcode code = curl_easy_perform(curl);
+  if (code == CURLE_OK) return;
+  std::string description = curl_easy_strerror(code);
+  if (errorText_[0]) description += std::string(": ") + errorText_;
+  Fail(code, description);
+}
+
+void FtpControl::Fail(CURLcode code, const std::string& description) const {
+  const std::string masked = Masked(description, Password);
+  WriteLog("! (" + std::to_string(code) + ") " + masked);
+  throw Error(code, masked);
+}
+
+void FtpControl::WriteLog(const std::string& line) const {
+  if (!LogFile.empty()) MsgFileMS(line, LogFile);
+}
+
+void FtpControl::LogTraffic(curl_infotype type, const char* data, size_t size) const {
+  const char* prefix = type == CURLINFO_HEADER_OUT ? "> " : "< ";
+  std::string_view rest(data, size);
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    std::string line(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (line.ends_with('\r')) line.pop_back();
+    if (!line.empty()) WriteLog(prefix + Masked(line, Password));
+  }
+}
+
+int FtpControl::OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* self) {
+  if (type == CURLINFO_HEADER_IN || type == CURLINFO_HEADER_OUT) {
+    static_cast<const FtpControl*>(self)->LogTraffic(type, data, size);
+  }
+  return 0;
+}
+
+}  // namespace ferrix

@@ -1,0 +1,73 @@
+// The FTP control of the main window, on libcurl: set the properties, open a
+// session, prepare the remote folder, send a file, read the reply, close. The
+// control writes its own transfer log (commands and replies) into LogFile,
+// with the password masked.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace ferrix {
+
+// Every wait on the server is bounded, so a dead or stalled server ends in an
+// error rather than a hang.
+struct FtpTimeouts {
+  long connectSeconds = 20;   // to open the connection
+  long responseSeconds = 60;  // for any one server reply
+  long stallSeconds = 60;     // a transfer slower than 1 byte/s for this long
+};
+
+class FtpControl {
+ public:
+  FtpControl();
+  ~FtpControl();
+  FtpControl(const FtpControl&) = delete;
+  FtpControl& operator=(const FtpControl&) = delete;
+
+  // Properties, set before OpenSession.
+  std::string LogFile;
+  std::string Server;
+  std::string RemoteFolder;
+  std::string UserName;
+  std::string Password;
+  int32_t Port = 21;
+  bool Secure = false;  // explicit FTPS (AUTH TLS) for commands and data
+  FtpTimeouts Timeouts;
+
+  // Each operation raises ferrix::Error (code: the CURLcode) when it fails.
+  void OpenSession();
+  // Later sends store into folder; a missing folder is created.
+  void PrepareFolder(const std::string& folder);
+  void SendFile(const std::string& localPath, const std::string& remoteName);
+  // Holds "완료" only when the server confirmed the last send and, where it can
+  // tell, stores a file of the local file's size.
+  const std::string& ReplyText() const { return replyText_; }
+  int32_t ReplyCode() const { return replyCode_; }
+  void CloseSession();
+
+ private:
+  void Ask(const std::string& path);
+  void Perform(const std::string& path);
+  int64_t StoredSize(const std::string& path);
+  [[noreturn]] void Fail(CURLcode code, const std::string& description) const;
+  void WriteLog(const std::string& line) const;
+  void LogTraffic(curl_infotype type, const char* data, size_t size) const;
+  static int OnDebug(CURL* handle, curl_infotype type, char* data, size_t size, void* self);
+
+  std::unique_ptr<CURL, void (*)(CURL*)> curl_;
+  std::string folder_;  // where sends store, ends in "/"
+  std::string replyText_;
+  int32_t replyCode_ = 0;
+  char errorText_[CURL_ERROR_SIZE] = {};
+};
+
+// Percent-encoding for FTP URLs, so that no name or password can change what
+// a URL means: every character but letters, digits and "-._~"; the path form
+// keeps the slashes between segments.
+std::string UrlEscaped(const std::string& text);
+std::string UrlEscapedPath(const std::string& path);
+
+}  // namespace ferrix

@@ -1,0 +1,27 @@
+// The two upload transports of the run cycle. Each sends one compressed
+// script folder/aFileName.gz into the shop's folder on the FTP server, deletes
+// it when the server has it, and otherwise keeps it and stores the other
+// transport as the first choice of the next attempt.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ferrix {
+
+// Through the FTP control.
+bool UploadFileINet(const std::string& folder, const std::string& aFileName);
+
+// How long the external uploader may take, and how its end is watched.
+struct UploaderLimits {
+  uint32_t waitMs = 300000;  // the uploader's time to finish
+  uint32_t pollMs = 500;     // pause between look-ups
+  int killTries = 20;        // attempts to end uploaders that outlived waitMs
+};
+
+// Through the external uploader wput2.exe of the program folder, started as
+// our child: it succeeds only when it ends in time with exit status 0.
+bool UploadFileWPUT(const std::string& folder, const std::string& aFileName,
+                    const UploaderLimits& limits = UploaderLimits());
+
+}  // namespace ferrix

@@ -1,0 +1,87 @@
+#include "transfer_fixture.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "app/ini_accessor.h"
+#include "app/run_context.h"
+#include "db/convert.h"
+#include "sysutil/clock.h"
+#include "sysutil/text_codec.h"
+
+namespace ferrix::test {
+
+TransferTest::TransferTest() {
+  std::filesystem::create_directory(WorkFolder());
+  RunContext& ctx = Ctx();
+  ctx = RunContext{};
+  ctx.ProgramFolder = program_.path();
+  ctx.ServerDbName = "shop1";
+  ctx.ConfigIniPath = program_ / "config.ini";
+  ctx.UploadIniPath = program_ / "iniUPLOAD.ini";
+  ctx.LogPath = program_ / "20240105U.log";
+  ctx.InetLogPath = program_ / "20240105INet.log";
+  ctx.UploadType = 0;
+  Ini().SetFile(ctx.ConfigIniPath);
+}
+
+TransferTest::~TransferTest() {
+  SetTickSource({});
+}
+
+std::string TransferTest::MakeCompressedScript(const std::string& baseName,
+                                               const std::string& bytes) {
+  const std::string path = WorkFolder() + "/" + baseName + ".gz";
+  WriteFile(path, bytes);
+  return path;
+}
+
+void TransferTest::WriteFtpIni(int port, const std::string& extraLines, mode_t mode) {
+  WriteFtpIniText("[FTP]\r\nServer=127.0.0.1\r\nPort=" + std::to_string(port) +
+                      "\r\nUser=" + kUser + "\r\nPassword=" + kPassword + "\r\n" + extraLines,
+                  mode);
+}
+
+void TransferTest::WriteFtpIniText(const std::string& text, mode_t mode) {
+  const std::string path = program_ / "ftp.ini";
+  WriteFile(path, text);
+  chmod(path.c_str(), mode);
+}
+
+std::vector<std::string> TransferTest::RunLog() const {
+  std::istringstream lines(FromAnsi(ReadFile(Ctx().LogPath)));
+  std::vector<std::string> texts;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.ends_with('\r')) line.pop_back();
+    const size_t stampEnd = line.find("] ");
+    texts.push_back(stampEnd == std::string::npos ? line : line.substr(stampEnd + 2));
+  }
+  return texts;
+}
+
+std::string TransferTest::TransferLog() const {
+  return FromAnsi(ReadFile(Ctx().InetLogPath));
+}
+
+int32_t TransferTest::StoredUploadType() const {
+  Ini().SetFile(Ctx().UploadIniPath);
+  const int32_t stored = ToLng(Ini().ReadValue("Upload", "UploadType", Value(-9)));
+  Ini().SetFile(Ctx().ConfigIniPath);
+  return stored;
+}
+
+std::string SampleBytes(size_t size) {
+  std::string bytes(size, '\0');
+  uint32_t state = 2463534242u;
+  for (char& byte : bytes) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    byte = static_cast<char>(state);
+  }
+  return bytes;
+}
+
+}  // namespace ferrix::test

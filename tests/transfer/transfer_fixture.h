@@ -1,0 +1,44 @@
+// A program folder with its run context, a compressed script in AutoLoadData,
+// ftp.ini, and readers for the logs and the stored transport.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_folder.h"
+
+namespace ferrix::test {
+
+inline const char kUser[] = "ferrix";
+inline const char kPassword[] = "s3cret@Pw";  // "@" must survive in a URL
+
+class TransferTest : public ::testing::Test {
+ protected:
+  TransferTest();
+  ~TransferTest() override;
+
+  std::string WorkFolder() const { return program_ / "AutoLoadData"; }
+  // Writes WorkFolder()/baseName.gz and gives its path.
+  std::string MakeCompressedScript(const std::string& baseName, const std::string& bytes);
+
+  // ftp.ini for the loopback server; extraLines go into section [FTP].
+  void WriteFtpIni(int port, const std::string& extraLines = "", mode_t mode = 0600);
+  void WriteFtpIniText(const std::string& text, mode_t mode);
+
+  // Texts of the run log without their time stamps, in order.
+  std::vector<std::string> RunLog() const;
+  std::string TransferLog() const;   // as UTF-8
+  int32_t StoredUploadType() const;  // -9 when nothing is stored
+
+  TempFolder program_;
+};
+
+// Bytes that do not compress to themselves by accident.
+std::string SampleBytes(size_t size);
+
+}  // namespace ferrix::test

@@ -1,0 +1,138 @@
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/ini_accessor.h"
+#include "app/run_context.h"
+#include "ftp_server_process.h"
+#include "sysutil/clock.h"
+#include "transfer/upload.h"
+#include "transfer_fixture.h"
+
+namespace ferrix::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const char kShortTimeouts[] = "ConnectTimeout=2\r\nResponseTimeout=1\r\nStallTimeout=1\r\n";
+
+class UploadInetTest : public TransferTest {
+ protected:
+  TempFolder serverRoot_;
+};
+
+class UploadInetSendTest : public UploadInetTest,
+                           public ::testing::WithParamInterface<const char*> {};
+
+// The tick count at 2^31 + 5 reads as a negative number in the remote name.
+TEST_P(UploadInetSendTest, StoresTheFileUnderItsRemoteNameAndDeletesIt) {
+  FtpServerProcess server(serverRoot_.path(), kUser, kPassword, GetParam());
+  WriteFtpIni(server.port());
+  const std::string bytes = SampleBytes(200000);
+  const std::string local = MakeCompressedScript("20240105_093000_extra", bytes);
+  SetTickSource([] { return 0x80000005u; });
+
+  EXPECT_TRUE(UploadFileINet(WorkFolder(), "20240105_093000_extra"));
+
+  EXPECT_EQ(ReadFile(serverRoot_ / "FX_shop1/20240105_093000_-2147483643.gz"), bytes);
+  EXPECT_FALSE(std::filesystem::exists(local));
+  EXPECT_THAT(RunLog(),
+              ElementsAre("UploadFileINet - Start ... 20240105_093000_extra.gz → "
+                          "/FX_shop1/20240105_093000_-2147483643.gz",
+                          "UploadFileINet - Response ... Code: 226, Info: 전송 완료 (200000 bytes)",
+                          "UploadFileINet - Success & Kill " + local));
+  EXPECT_EQ(StoredUploadType(), -9);
+  EXPECT_EQ(Ini().File(), Ctx().ConfigIniPath);
+  const std::string transferLog = TransferLog();
+  EXPECT_THAT(transferLog, HasSubstr("> PASS ****"));
+  EXPECT_THAT(transferLog, HasSubstr("< 226 Transfer complete."));
+  EXPECT_THAT(transferLog, Not(HasSubstr(kPassword)));
+}
+
+// A server that cannot tell a file's size is taken at its confirmation.
+INSTANTIATE_TEST_SUITE_P(Servers, UploadInetSendTest, ::testing::Values("healthy", "no-size"));
+
+struct FailureCase {
+  const char* name;
+  const char* mode;  // server behaviour; nullptr: no server listens
+  const char* serverPassword;
+  int32_t uploadTypeAtStart;
+  const char* evidence;  // in the transfer log: why it failed
+  size_t bytes = 200000;
+};
+
+class UploadInetFailureTest : public UploadInetTest,
+                              public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(UploadInetFailureTest, KeepsTheFileAndSwitchesTheTransport) {
+  const FailureCase& c = GetParam();
+  std::unique_ptr<FtpServerProcess> server;
+  if (c.mode)
+    server =
+        std::make_unique<FtpServerProcess>(serverRoot_.path(), kUser, c.serverPassword, c.mode);
+  WriteFtpIni(server ? server->port() : ClosedPort(), kShortTimeouts);
+  const std::string bytes = SampleBytes(c.bytes);
+  const std::string local = MakeCompressedScript("20240105_093000", bytes);
+  Ctx().UploadType = c.uploadTypeAtStart;
+
+  EXPECT_FALSE(UploadFileINet(WorkFolder(), "20240105_093000"));
+
+  EXPECT_EQ(ReadFile(local), bytes);
+  const auto runLog = RunLog();
+  ASSERT_FALSE(runLog.empty());
+  EXPECT_THAT(runLog.front(), HasSubstr("UploadFileINet - Start ... 20240105_093000.gz → "));
+  EXPECT_EQ(runLog.back(), "UploadFileINet - Failure!");
+  for (const std::string& line : runLog) EXPECT_THAT(line, Not(HasSubstr("완료")));
+  EXPECT_EQ(StoredUploadType(), (c.uploadTypeAtStart + 1) % 2);
+  EXPECT_EQ(Ini().File(), Ctx().ConfigIniPath);
+  const std::string transferLog = TransferLog();
+  EXPECT_THAT(transferLog, HasSubstr(c.evidence));
+  EXPECT_THAT(transferLog, Not(HasSubstr(kPassword)));
+  EXPECT_THAT(ReadFile(Ctx().LogPath), Not(HasSubstr(kPassword)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, UploadInetFailureTest,
+    ::testing::Values(
+        FailureCase{"WrongPassword", "healthy", "other-password", 0, "< 530"},
+        FailureCase{"ServerDown", nullptr, kPassword, 0, "! (7) "},
+        FailureCase{"StoreRefused", "refuse-store", kPassword, 1, "< 550 Store refused."},
+        // More than the socket buffers take: the send itself stalls.
+        FailureCase{"StallsMidTransfer", "stall", kPassword, 0, "Operation too slow", 16000000},
+        // All in the socket buffers: the confirmation never comes.
+        FailureCase{"NeverConfirms", "stall", kPassword, 0, "response timeout"},
+        FailureCase{"AnswersNonsense", "garbage", kPassword, 0, "response timeout"},
+        FailureCase{"StoresAShorterFile", "short-store", kPassword, 0, "< 213 100000"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UploadInetTest, SecureSettingNeverLogsInWithoutTls) {
+  FtpServerProcess server(serverRoot_.path(), kUser, kPassword);
+  WriteFtpIni(server.port(), std::string("Secure=1\r\n") + kShortTimeouts);
+  MakeCompressedScript("20240105_093000", SampleBytes(1000));
+
+  EXPECT_FALSE(UploadFileINet(WorkFolder(), "20240105_093000"));
+
+  const std::string transferLog = TransferLog();
+  EXPECT_THAT(transferLog, HasSubstr("> AUTH TLS"));
+  EXPECT_THAT(transferLog, Not(HasSubstr("PASS")));
+  EXPECT_EQ(RunLog().back(), "UploadFileINet - Failure!");
+}
+
+TEST_F(UploadInetTest, MissingLocalFileFails) {
+  FtpServerProcess server(serverRoot_.path(), kUser, kPassword);
+  WriteFtpIni(server.port());
+
+  EXPECT_FALSE(UploadFileINet(WorkFolder(), "20240105_093000"));
+
+  EXPECT_EQ(RunLog().back(), "UploadFileINet - Failure!");
+  EXPECT_EQ(StoredUploadType(), 1);
+  EXPECT_TRUE(std::filesystem::is_empty(serverRoot_ / "FX_shop1"));
+}
+
+}  // namespace
+}  // namespace ferrix::test
