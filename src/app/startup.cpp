@@ -1,0 +1,258 @@
+#include "app/startup.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <ranges>
+
+#include "app/form_round.h"
+#include "app/ini_accessor.h"
+#include "app/run_cycle.h"
+#include "app/terminal_meter.h"
+#include "app/window.h"
+#include "db/convert.h"
+#include "export/progress_meter.h"
+#include "log/log.h"
+#include "sysutil/program_folder.h"
+
+namespace ferrix {
+namespace {
+
+constexpr int kWindowLeft = 262;
+constexpr int kWindowTop = 250;
+constexpr double kCornerSize = 11;
+constexpr size_t kPeriodLength = 17;
+const char kManagerSection[] = "경영자";
+
+// Locks the lock file for the life of the process: the descriptor stays open
+// and is not inherited by child processes. False only when another instance
+// holds the lock; any other error is ignored.
+bool HoldInstanceLock(const std::string& folder) {
+  const std::string path = folder + "/" + kLockFileName;
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return true;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  const bool heldElsewhere = errno == EWOULDBLOCK;
+  close(fd);
+  return !heldElsewhere;
+}
+
+// Without a window the cycle shows its progress on a terminal, if there is one.
+void RunWithoutWindow() {
+  TerminalMeter meter(stderr);
+  if (isatty(STDERR_FILENO)) SetMeter(&meter);
+  Form_Activate();
+  SetMeter(nullptr);
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower;
+}
+
+size_t CharacterCount(std::string_view utf8) {
+  return std::ranges::count_if(utf8, [](unsigned char c) { return (c & 0xC0) != 0x80; });
+}
+
+int Number(std::string_view digits) {
+  int n = 0;
+  for (char c : digits) n = n * 10 + (c - '0');
+  return n;
+}
+
+bool IsCalendarDate(std::string_view eightDigits) {
+  if (eightDigits.size() != 8 ||
+      !std::ranges::all_of(eightDigits, [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  const int year = Number(eightDigits.substr(0, 4));
+  const std::chrono::year_month_day date{std::chrono::year(year),
+                                         std::chrono::month(Number(eightDigits.substr(4, 2))),
+                                         std::chrono::day(Number(eightDigits.substr(6, 2)))};
+  return year > 0 && date.ok();
+}
+
+std::string IsoDate(std::string_view eightDigits) {
+  return std::string(eightDigits.substr(0, 4)) + "-" + std::string(eightDigits.substr(4, 2)) + "-" +
+         std::string(eightDigits.substr(6, 2));
+}
+
+// The dates go into SQL text: only two real dates of eight digits are taken.
+void ReadPeriod(std::string_view token, CommandLine& line) {
+  if (token.size() != kPeriodLength || !IsCalendarDate(token.substr(1, 8)) ||
+      !IsCalendarDate(token.substr(9))) {
+    if (line.refusedPeriod.empty()) line.refusedPeriod = token;
+    return;
+  }
+  line.resendPeriod = token[0] == 'T';
+  line.dateFrom = IsoDate(token.substr(1, 8));
+  line.dateTo = IsoDate(token.substr(9));
+}
+
+std::string Digits(int number, int width) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*d", width, number);
+  return text;
+}
+
+std::string ReadManagerText(const char* key) {
+  return Ini().ReadValue(kManagerSection, key, Value("")).Text();
+}
+
+void PlaceWindow(frmFerrix& form, RunContext& context) {
+  context.TwipsPerPixelX = kTwipsPerPixel;
+  context.TwipsPerPixelY = kTwipsPerPixel;
+  form.position(kWindowLeft, kWindowTop);
+  FormRound(form, kCornerSize);
+}
+
+bool HasConfigIni(const RunContext& context) {
+  std::error_code ignored;
+  if (std::filesystem::is_regular_file(context.ConfigIniPath, ignored)) return true;
+  MsgDebug("E)config.ini가 없어 종료함.");
+  ShowMessageBox("환경파일 오류",
+                 "지정된 위치에 환경파일이 없습니다 \r\r\r\r프로그램을 종료합니다.");
+  return false;
+}
+
+bool ReadShopSettings(RunContext& context) {
+  Ini().SetFile(context.ConfigIniPath);
+  context.ServerDbName = ReadManagerText("SvrDbName");
+  if (context.ServerDbName.empty()) {
+    MsgDebug("E)서버 이름이 정해지지 않음(SvrDbName)");
+    return false;
+  }
+  context.Group = ReadManagerText("Group");
+  context.Sangho = ReadManagerText("상호");
+  context.Chairman = ReadManagerText("대표자");
+  return true;
+}
+
+void ApplyCommandLine(const CommandLine& line, RunContext& context) {
+  if (line.debug) context.DebugLevel = 4;
+  if (line.quiet) context.QuietMode = true;
+  if (!line.dateFrom.empty()) {
+    context.ResendPeriod = line.resendPeriod;
+    context.DateFrom = line.dateFrom;
+    context.DateTo = line.dateTo;
+  }
+}
+
+void WriteStartLines(const std::string& argumentText, const std::string& logPath) {
+  MsgFile(std::string(80, '-'), logPath);
+  MsgFile("Ferrix.exe ... START (" + (argumentText.empty() ? "Periodic task" : argumentText) + ")",
+          logPath);
+}
+
+}  // namespace
+
+int Main(const std::string& argumentText) {
+  if (!HoldInstanceLock(ExecutableFolder())) {
+    MsgDebug("Ferrix.exe ... EXIT (App.PrevInstance)");
+    return EXIT_SUCCESS;
+  }
+  frmFerrix& form = FerrixForm();
+  switch (Form_Load(form, argumentText)) {
+    case LoadResult::kShowWindow:
+      break;
+    case LoadResult::kEnded:
+      return EXIT_SUCCESS;
+    case LoadResult::kFailed:
+      return EXIT_FAILURE;
+  }
+  if (!ConnectToDisplay()) {
+    RunWithoutWindow();
+    return EXIT_SUCCESS;
+  }
+  form.Show();
+  return RunWindowEvents();
+}
+
+LoadResult Form_Load(frmFerrix& form, const std::string& argumentText) {
+  int statement = 0;
+  try {
+    RunContext& context = Ctx();
+    statement = 1;
+    PlaceWindow(form, context);
+    statement = 2;
+    context.ProgramFolder = ExecutableFolder();
+    context.UploadIniPath = context.ProgramFolder + "/iniUPLOAD.ini";
+    context.ConfigIniPath = context.ProgramFolder + "/config.ini";
+    statement = 3;
+    if (!HasConfigIni(context)) return LoadResult::kFailed;
+    statement = 4;
+    if (!ReadShopSettings(context)) return LoadResult::kFailed;
+    statement = 5;
+    context.ConfigDbPath = context.ProgramFolder + "/config.mdb";
+    context.DataDbPath = context.ProgramFolder + "/data.mdb";
+    NameRunFiles(context, Now());
+    statement = 6;
+    const CommandLine line = ReadCommandLine(argumentText);
+    if (line.close) return LoadResult::kEnded;
+    ApplyCommandLine(line, context);
+    statement = 7;
+    WriteStartLines(argumentText, context.LogPath);
+    if (!line.refusedPeriod.empty()) {
+      MsgFile("Ferrix.exe ... 기간 인수 오류 (" + line.refusedPeriod + ")", context.LogPath);
+      return LoadResult::kFailed;
+    }
+    statement = 8;
+    if (!context.QuietMode) return LoadResult::kShowWindow;
+    Form_Activate();
+    return LoadResult::kEnded;
+  } catch (const Error& e) {
+    ReportStandard("frmFerrix", "Form_Load", "", {statement, e.code(), e.what()});
+  } catch (const std::exception& e) {
+    ReportStandard("frmFerrix", "Form_Load", "", {statement, 0, e.what()});
+  }
+  return LoadResult::kFailed;
+}
+
+CommandLine ReadCommandLine(std::string_view argumentText) {
+  CommandLine line;
+  for (const auto part : std::views::split(argumentText, ' ')) {
+    const std::string_view token(part.begin(), part.end());
+    const std::string lower = Lower(token);
+    if (lower == "-debug") {
+      line.debug = true;
+    } else if (lower == "/c") {
+      line.close = true;
+      break;
+    } else if (lower == "/q") {
+      line.quiet = true;
+    } else if (CharacterCount(token) == kPeriodLength) {
+      ReadPeriod(token, line);
+    }
+  }
+  return line;
+}
+
+// The backslash rule of SqlStr, then "/" and NUL, which would leave the work
+// folder or cut the name short, become "_", and a name of dots alone is "_".
+std::string FileNamePart(const std::string& sangho) {
+  std::string part = SqlStr(Value(sangho));
+  std::ranges::replace(part, '/', '_');
+  std::ranges::replace(part, '\0', '_');
+  if (!part.empty() && part.find_first_not_of('.') == std::string::npos) part = "_";
+  return part;
+}
+
+void NameRunFiles(RunContext& context, const LocalTime& now) {
+  const std::string date = Digits(now.year, 4) + Digits(now.month, 2) + Digits(now.day, 2);
+  const std::string time = Digits(now.hour, 2) + Digits(now.minute, 2) + Digits(now.second, 2);
+  const std::string& folder = context.ProgramFolder;
+  context.ScriptPath =
+      folder + "/AutoLoadData/" + date + "_" + time + "_" + FileNamePart(context.Sangho) + ".txt";
+  context.LogPath = folder + "/" + date + "U.log";
+  context.InetLogPath = folder + "/" + date + "INet.log";
+}
+
+}  // namespace ferrix

@@ -1,0 +1,51 @@
+// Start-up: the single-instance guard, the settings of config.ini, the names
+// of this run's files and the command line.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/run_context.h"
+#include "sysutil/clock.h"
+
+namespace ferrix {
+
+class frmFerrix;
+
+// Held locked by the running instance, in the program folder.
+inline constexpr char kLockFileName[] = "ferrix.lock";
+
+// The process entry. argumentText is the command line after the program path;
+// the result is the exit status.
+int Main(const std::string& argumentText);
+
+// How the program goes on after Form_Load.
+enum class LoadResult {
+  kShowWindow,  // the window's first activation runs the cycle
+  kEnded,       // "/c", or the quiet-mode cycle has run
+  kFailed,      // missing settings, a refused period argument or an error
+};
+
+// The window's load event: fills the run context, writes the start lines and,
+// in quiet mode, runs the cycle.
+LoadResult Form_Load(frmFerrix& form, const std::string& argumentText);
+
+struct CommandLine {
+  bool debug = false;
+  bool close = false;  // "/c": end at once, log nothing
+  bool quiet = false;
+  bool resendPeriod = false;
+  std::string dateFrom;  // "YYYY-MM-DD"; empty without a period argument
+  std::string dateTo;
+  std::string refusedPeriod;  // first 17-character token that is no pair of dates
+};
+
+CommandLine ReadCommandLine(std::string_view argumentText);
+
+// The trade name as it may stand in a file name.
+std::string FileNamePart(const std::string& sangho);
+
+// ScriptPath, LogPath and InetLogPath for a run started at `now`.
+void NameRunFiles(RunContext& context, const LocalTime& now);
+
+}  // namespace ferrix

@@ -1,0 +1,58 @@
+// A temporary program folder for end-to-end runs: the real ferrix and
+// ferrix_probe (the same program with a run cycle that reports the run
+// context), linked or copied in, since both find their folder from their own
+// executable.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "child.h"
+#include "support/temp_folder.h"
+
+namespace ferrix::test {
+
+struct RunResult {
+  int status = -1;  // -1: still running after the time limit
+  std::string out;
+  std::string err;
+};
+
+class ProgramFolder {
+ public:
+  ProgramFolder();
+
+  const std::string& path() const { return folder_.path(); }
+  std::string operator/(const std::string& name) const { return folder_ / name; }
+  std::string Ferrix() const { return folder_ / "ferrix"; }
+  std::string Probe() const { return folder_ / "ferrix_probe"; }
+
+  // config.ini from UTF-8 text, written in CP949.
+  void WriteConfig(const std::string& text) const;
+
+  // Runs a program of the folder to its end; display empty means none.
+  RunResult Run(const std::string& program, const std::vector<std::string>& args,
+                const std::string& display = "") const;
+  // Starts one that the test ends or waits for itself.
+  Child Start(const std::string& program, const std::vector<std::string>& args,
+              const std::string& display) const;
+  // Where the nth started program's standard output went.
+  std::string OutputPath(int n) const { return outputs_ / (std::to_string(n) + ".out"); }
+
+  std::vector<std::string> FileNames() const;  // sorted
+  // The texts of the run log (the one file YYYYMMDD + "U.log"), each without
+  // its "HH:nn:ss " stamp; empty when there is no run log.
+  std::vector<std::string> RunLogTexts() const;
+  std::string RunLogPath() const;  // empty when there is none
+
+ private:
+  TempFolder folder_;
+  TempFolder outputs_;  // standard output and error of the programs started
+  mutable int started_ = 0;
+};
+
+// The value of key in the "key=value" lines that ferrix_probe prints; empty
+// when the line is missing.
+std::string ProbeValue(const std::string& out, const std::string& key);
+
+}  // namespace ferrix::test
