@@ -1,0 +1,119 @@
+#include "export/daily_export.h"
+
+#include <cstdint>
+
+#include "app/run_context.h"
+#include "db/convert.h"
+#include "export/script_procedure.h"
+#include "export/upload_script.h"
+#include "log/log.h"
+
+namespace ferrix {
+namespace {
+
+struct FigureColumn {
+  const char* column;
+  int32_t DailyFigures::*figure;
+};
+
+// The head-office column order, which is not the order of the record.
+constexpr FigureColumn kFigureColumns[] = {
+    {"DD_CASH_IN", &DailyFigures::CashIn},
+    {"DD_CASH_SALE", &DailyFigures::CashSale},
+    {"DD_DISCOUNT", &DailyFigures::Discount},
+    {"DD_REAL_SALE", &DailyFigures::RealSale},
+    {"DD_CREDIT_SALE", &DailyFigures::CreditSale},
+    {"DD_CREDIT_END", &DailyFigures::CreditEnd},
+    {"DD_CREDIT_CARD", &DailyFigures::CreditCard},
+    {"DD_CREDIT_CASH", &DailyFigures::CreditCash},
+    {"DD_TOT_MARGIN", &DailyFigures::TotMargin},
+    {"DD_TOT_COST", &DailyFigures::TotCost},
+    {"DD_TOT_PRICE", &DailyFigures::TotPrice},
+    {"DD_CARD", &DailyFigures::Card},
+    {"DD_CARD_SALE", &DailyFigures::CardSale},
+    {"DD_CARD_CANCEL", &DailyFigures::CardCancel},
+    {"DD_CARD_PAYMENT", &DailyFigures::CardPayment},
+    {"DD_PAYOUT", &DailyFigures::Payout},
+    {"DD_TABLE_CNT", &DailyFigures::TableCnt},
+    {"DD_TABLE_COST", &DailyFigures::TableCost},
+    {"DD_COUPON_CNT", &DailyFigures::CouponCnt},
+    {"DD_COUPON_USE", &DailyFigures::CouponUse},
+    {"DD_CANCEL_CNT", &DailyFigures::CancelCnt},
+    {"DD_CASH_OUT", &DailyFigures::CashOut},
+    {"DD_OUTLAY", &DailyFigures::Outlay},
+    {"DD_BANPUM", &DailyFigures::Banpum},
+    {"DD_BONGSA", &DailyFigures::Bongsa},
+    {"DD_VAT", &DailyFigures::Vat},
+    {"DD_GIFT_USE", &DailyFigures::GiftUse},
+    {"DD_GIFT_SALE", &DailyFigures::GiftSale},
+    {"DD_GIFT_CNT", &DailyFigures::GiftCnt},
+    {"DD_GIFT_CASH", &DailyFigures::GiftCash},
+    {"DD_SERVICE", &DailyFigures::Service},
+    {"DD_SERVICE_CNT", &DailyFigures::ServiceCnt},
+    {"DD_PREPAY", &DailyFigures::Prepay},
+    {"DD_VISITOR_CNT", &DailyFigures::VisitorCnt},
+    {"DD_VISITOR_MALE", &DailyFigures::VisitorMale},
+    {"DD_VISITOR_FEMALE", &DailyFigures::VisitorFemale},
+    {"DD_VISITOR_COST", &DailyFigures::VisitorCost},
+    {"DD_SIJAE", &DailyFigures::Sijae},
+    {"DD_BILL_CNT", &DailyFigures::BillCnt},
+    {"DD_UPDOWN", &DailyFigures::Updown},
+    {"DD_EMPLOYEE_CNT", &DailyFigures::EmployeeCnt},
+    {"DD_SEAT_CNT", &DailyFigures::SeatCnt},
+    {"DD_SEAT_CHANGE", &DailyFigures::SeatChange},
+    {"DD_JUMUN_CNT", &DailyFigures::JumunCnt},
+    {"DD_EMP_VISIT_CNT", &DailyFigures::EmpVisitCnt},
+    {"DD_EMP_SALE", &DailyFigures::EmpSale},
+    {"DD_CASHBOX_OPEN", &DailyFigures::CashboxOpen},
+    {"DD_MAGA_CHANGE", &DailyFigures::MagaChange},
+};
+static_assert(std::size(kFigureColumns) * sizeof(int32_t) == sizeof(DailyFigures));
+
+// A period bound as a date; error 13 when it is not one.
+DateTime PeriodDate(const std::string& bound) {
+  return DateOf(Value(PeriodBound(bound)));
+}
+
+}  // namespace
+
+std::string DailyDataRemoval(const DateTime& day) {
+  const RunContext& ctx = Ctx();
+  return "Delete From DailyDataTB  Where DD_GROUP = '" + SqlStr(ctx.Group) +
+         "'   And DD_SANGHO = '" + SqlStr(ctx.Sangho) + "'   And DD_RDATE = '" + SqlStr(day) + "';";
+}
+
+std::string DailyDataInsert(const DateTime& day, const DailyFigures& figures) {
+  const RunContext& ctx = Ctx();
+  InsertStatement insert("DailyDataTB", ")", " Values ( ");
+  insert.Text("DD_GROUP", ctx.Group);
+  insert.Text("DD_SANGHO", ctx.Sangho);
+  insert.Text("DD_CHAIRMAN", ctx.Chairman);
+  insert.Text("DD_RDATE", day);
+  for (const auto& [column, figure] : kFigureColumns) insert.Number(column, figures.*figure);
+  return insert.Statement();
+}
+
+bool MakeSQL_DailyDataTB() {
+  int step = 0;
+  return RunTrapped("MakeSQL_DailyDataTB", step, [&] {
+    step = 1;
+    const DateTime first = PeriodDate(Ctx().DateFrom);
+    step = 2;
+    const int16_t days =
+        CheckedInteger(Value(int64_t{PeriodDate(Ctx().DateTo).days} - first.days + 1));
+    DateTime day = first;
+    for (int number = 1; number <= days; ++number) {
+      step = 3;
+      GetDailyData(day);
+      step = 4;
+      Script().Write(DailyDataRemoval(day));
+      step = 5;
+      Script().Write(DailyDataInsert(day, Figures()));
+      day = day.AddDays(1);
+    }
+    step = 6;
+    MsgFile("MakeSQL ... (6) DailyDataTB", Ctx().LogPath);
+  });
+}
+
+}  // namespace ferrix

@@ -1,0 +1,20 @@
+// The daily summary export: one DailyDataTB row per day of the period, with
+// the settlement figures of the day.
+#pragma once
+
+#include <string>
+
+#include "db/value.h"
+#include "settlement/settlement.h"
+
+namespace ferrix {
+
+// For every day from DateFrom to DateTo: the removal of the shop's row of the
+// day and its insert. Never adds to SourceCount. False when an error ended it.
+bool MakeSQL_DailyDataTB();
+
+// The two statements of one day, as they go into the upload script.
+std::string DailyDataRemoval(const DateTime& day);
+std::string DailyDataInsert(const DateTime& day, const DailyFigures& figures);
+
+}  // namespace ferrix

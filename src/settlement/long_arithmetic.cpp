@@ -1,0 +1,91 @@
+#include "settlement/long_arithmetic.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "log/log.h"
+
+namespace ferrix {
+namespace {
+
+[[noreturn]] void RaiseOverflow() {
+  throw Error(kOverflow, "Overflow");
+}
+
+[[noreturn]] void RaiseTypeMismatch() {
+  throw Error(kTypeMismatch, "Type mismatch");
+}
+
+int32_t CheckedLong(int64_t value) {
+  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
+    RaiseOverflow();
+  }
+  return static_cast<int32_t>(value);
+}
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool EqualsNoCase(const std::string& text, const std::string& word) {
+  return std::equal(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
+  });
+}
+
+bool TextAsBoolean(const std::string& text) {
+  const std::string word = Trimmed(text);
+  if (EqualsNoCase(word, "true")) return true;
+  if (EqualsNoCase(word, "false")) return false;
+  double number = 0;
+  const char* end = word.data() + word.size();
+  const auto [stop, error] = std::from_chars(word.data(), end, number);
+  if (word.empty() || error != std::errc() || stop != end || !std::isfinite(number)) {
+    RaiseTypeMismatch();
+  }
+  return number != 0;
+}
+
+}  // namespace
+
+int32_t AddLong(int32_t a, int32_t b) {
+  return CheckedLong(int64_t{a} + b);
+}
+
+int32_t SubtractLong(int32_t a, int32_t b) {
+  return CheckedLong(int64_t{a} - b);
+}
+
+int32_t RoundToLong(double x) {
+  const double rounded = std::nearbyint(x);  // the default rounding mode: halves to even
+  if (!(rounded >= std::numeric_limits<int32_t>::min() &&
+        rounded <= std::numeric_limits<int32_t>::max())) {
+    RaiseOverflow();
+  }
+  return static_cast<int32_t>(rounded);
+}
+
+int16_t ToInteger(int32_t value) {
+  if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max()) {
+    RaiseOverflow();
+  }
+  return static_cast<int16_t>(value);
+}
+
+bool ReadBoolean(const Value& value) {
+  const Value::Data& data = value.data();
+  if (const auto* flag = std::get_if<bool>(&data)) return *flag;
+  if (const auto* whole = std::get_if<int64_t>(&data)) return *whole != 0;
+  if (const auto* number = std::get_if<double>(&data)) return *number != 0;
+  if (const auto* text = std::get_if<std::string>(&data)) return TextAsBoolean(*text);
+  RaiseTypeMismatch();
+}
+
+}  // namespace ferrix

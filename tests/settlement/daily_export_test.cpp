@@ -1,0 +1,106 @@
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/run_context.h"
+#include "export/daily_export.h"
+#include "export/upload_script.h"
+#include "settlement_shop.h"
+#include "sysutil/text_codec.h"
+
+namespace ferrix::test {
+namespace {
+
+constexpr char kEndLine[] = "14:30:05 MakeSQL ... (6) DailyDataTB\r\n";
+
+std::string Golden(const std::string& name) {
+  return ReadFile(std::string(FERRIX_SOURCE_DIR) + "/tests/data/settlement/" + name);
+}
+
+class DailyExport : public SettlementShop {
+ protected:
+  DailyExport() { LoadFixtureDays(); }
+  ~DailyExport() override { CloseScript(); }
+
+  bool Export(const std::string& from, const std::string& to) {
+    Ctx().DateFrom = from;
+    Ctx().DateTo = to;
+    const bool done = MakeSQL_DailyDataTB();
+    CloseScript();
+    return done;
+  }
+
+  static void CloseScript() {
+    try {
+      Script().Close();
+    } catch (...) {
+    }
+  }
+
+  // The whole script, byte for byte, against a hand-written CP949 file.
+  void ExpectScript(const std::string& golden) const {
+    const std::string expected = Golden(golden);
+    ASSERT_FALSE(expected.empty()) << golden;
+    const std::string actual = ReadFile(Ctx().ScriptPath);
+    EXPECT_EQ(FromAnsi(actual), FromAnsi(expected)) << golden;
+    EXPECT_TRUE(actual == expected) << golden << ": the bytes differ";
+  }
+};
+
+TEST_F(DailyExport, OneDayIsARemovalAndAnInsert) {
+  EXPECT_TRUE(Export("2009-03-14", "2009-03-14"));
+  ExpectScript("one_day.sql");
+  EXPECT_EQ(RunLog(), kEndLine);
+  EXPECT_EQ(Ctx().SourceCount, 0);
+}
+
+TEST_F(DailyExport, ThreeDaysInDateOrderEachWithItsFigures) {
+  EXPECT_TRUE(Export("2009-03-13", "2009-03-15"));
+  ExpectScript("three_days.sql");
+  EXPECT_EQ(RunLog(), kEndLine);
+}
+
+TEST_F(DailyExport, PeriodEndingBeforeItStartsWritesOnlyTheEndLine) {
+  EXPECT_TRUE(Export("2009-03-15", "2009-03-14"));
+  EXPECT_FALSE(std::filesystem::exists(Ctx().ScriptPath));
+  EXPECT_EQ(RunLog(), kEndLine);
+}
+
+TEST_F(DailyExport, FailedDayIsStillWrittenWithTheFiguresSoFar) {
+  std::filesystem::remove(OutgoDb());
+  EXPECT_TRUE(Export("2009-03-14", "2009-03-14"));
+  const std::string script = FromAnsi(ReadFile(Ctx().ScriptPath));
+  EXPECT_NE(script.find(" 92700, "), std::string::npos) << script;  // TotPrice of the day
+  EXPECT_EQ(RunLog(), kEndLine);
+}
+
+TEST_F(DailyExport, UnreadablePeriodIsReportedWithoutTheEndLine) {
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* report;
+  };
+  for (const Case& c : {Case{"2009-02-30", "2009-03-01", "[Erl:=1, Eno:=13]\r\n   Type mismatch"},
+                        Case{"14.03.2009", "2009-03-14", "[Erl:=1, Eno:=13]\r\n   Type mismatch"},
+                        Case{"2009-03-14", "", "[Erl:=2, Eno:=13]\r\n   Type mismatch"},
+                        Case{"1900-01-01", "1989-09-18", "[Erl:=2, Eno:=6]\r\n   Overflow"}}) {
+    std::filesystem::remove(Ctx().LogPath);
+    EXPECT_FALSE(Export(c.from, c.to)) << c.from << " " << c.to;
+    EXPECT_EQ(RunLog(),
+              std::string("[14:30:05.000] <e>lib_FX_A->MakeSQL_DailyDataTB") + c.report + "\r\n")
+        << c.from << " " << c.to;
+    EXPECT_FALSE(std::filesystem::exists(Ctx().ScriptPath));
+  }
+}
+
+TEST_F(DailyExport, ExampleLineOfADay) {
+  Ctx().Sangho = "Shop";
+  Ctx().Chairman = "Owner";
+  const DailyFigures figures{.CashboxOpen = 3, .CashSale = -20, .CashIn = 150};
+  EXPECT_EQ(DailyDataInsert(DateTime::FromParts(2009, 3, 14), figures) + "\r\n",
+            Golden("example_line.sql"));
+}
+
+}  // namespace
+}  // namespace ferrix::test
