@@ -18,7 +18,8 @@ std::string QuoteName(std::string_view name) {
   return quoted + "\"";
 }
 
-// Navigation, fields by name and the closed state; rows come from the kinds.
+// Navigation, fields by name and the closed state; the two kinds below
+// supply the rows.
 class RecordsetBase : public Recordset {
  public:
   RecordsetBase(SharedHandle handle, std::vector<std::string> names, size_t rows)
@@ -160,7 +161,6 @@ class KeysetRecordset final : public RecordsetBase {
         rowids_(std::move(rowids)) {}
 
   void Edit() override {
-    CheckOpen();
     CheckCurrent();
     editing_ = true;
     edits_.clear();
@@ -191,7 +191,6 @@ class KeysetRecordset final : public RecordsetBase {
   }
 
   void Delete() override {
-    CheckOpen();
     CheckCurrent();
     editing_ = false;
     WriteCurrentRow(Prepare(connection(), "DELETE FROM " + table_ + " WHERE rowid = ?").get(), 1);
