@@ -27,6 +27,7 @@ void CreateSales(const std::string& path) {
   sqlite3* handle = nullptr;
   sqlite3_open(path.c_str(), &handle);
   const std::string sql =
+      "PRAGMA synchronous = OFF; PRAGMA journal_mode = OFF;"  // a scratch file: no need to sync
       "CREATE TABLE Selling (s_ID INTEGER PRIMARY KEY, rDate DATE, memo TEXT, c_upload INTEGER);"
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
       std::to_string(kRows) +
