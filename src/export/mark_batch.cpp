@@ -43,8 +43,8 @@ void MarkBatch::Apply(Change change) {
 }
 
 void MarkBatch::Commit() {
-  if (!open_) return;
   Script().Sync();
+  if (!open_) return;
   database_.CommitTrans();
   open_ = false;
 }

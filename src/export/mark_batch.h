@@ -42,7 +42,8 @@ class MarkBatch {
   void Mark(Recordset& row, std::initializer_list<FieldValue> fields);
   // Deletes the current row (a local row consumed by the export).
   void Remove(Recordset& row);
-  // Syncs the upload script, then commits the marks made so far.
+  // Syncs the upload script, then commits the marks made so far. Called at
+  // the end of an exporter, so its lines are on disk even without marks.
   void Commit();
 
  private:

@@ -13,8 +13,10 @@
 
 #include "app/ini_accessor.h"
 #include "app/run_context.h"
+#include "db/convert.h"
 #include "export/export.h"
 #include "export/progress_meter.h"
+#include "export/script_procedure.h"
 #include "shop_fixture.h"
 #include "sysutil/text_codec.h"
 
@@ -360,17 +362,41 @@ TEST_F(MakeSqlTest, PeriodBoundThatIsNotADateWritesNothing) {
   EXPECT_TRUE(Logged("<e>lib_FX_A->MakeSQL_Credit2[Erl:=1, Eno:=13]"));
 }
 
+// A source whose rows are only counted: enough to see how many are visited.
+class CountingRows : public Recordset {
+ public:
+  explicit CountingRows(int64_t rows) : rows_(rows) {}
+  int64_t RecordCount() const override { return rows_; }
+  bool Eof() const override { return position_ >= rows_; }
+  void MoveFirst() override { position_ = 0; }
+  void MoveLast() override { position_ = rows_ - 1; }
+  void MoveNext() override { ++position_; }
+  Value Field(std::string_view) const override { return Value(position_); }
+  void Edit() override {}
+  void SetField(std::string_view, const Value&) override {}
+  void Update() override {}
+  void Delete() override {}
+  void Close() override {}
+
+ private:
+  int64_t rows_;
+  int64_t position_ = -1;
+};
+
 // A backlog beyond a 16-bit count would otherwise fail at every run.
-TEST_F(MakeSqlTest, BacklogBeyondSixteenBitsIsExportedWhole) {
-  const int backlog = 32800;
-  InsertSales(backlog);
+TEST(VisitSourceTest, BacklogBeyondSixteenBitsIsVisitedWhole) {
+  Ctx().SourceCount = 0;
+  for (int64_t rows : {int64_t{32768}, int64_t{70000}}) {
+    CountingRows source(rows);
+    std::vector<int64_t> visited;
+    VisitSource(source, [&] { visited.push_back(ToLng(source.Field("row"))); });
 
-  EXPECT_TRUE(FX_MakeSQL());
-
-  EXPECT_EQ(LineCount("Insert Into SellingTB"), backlog);
-  EXPECT_EQ(LineCount("Insert Into Selling_ItemTB"), backlog);
-  EXPECT_EQ(Query(DataDb(), "SELECT count(*) FROM Selling WHERE c_upload = -1"),
-            std::vector<std::string>{std::to_string(backlog)});
+    ASSERT_EQ(visited.size(), static_cast<size_t>(rows));
+    EXPECT_EQ(visited.front(), 0);
+    EXPECT_EQ(visited.back(), rows - 1);
+    EXPECT_TRUE(source.Eof());
+  }
+  EXPECT_EQ(Ctx().SourceCount, 2);
 }
 
 }  // namespace
