@@ -78,7 +78,7 @@ def main(argv):
     authorizer.add_user(user, password, root, perm="elradfmwMT")
     handler.authorizer = authorizer
     handler.banner = "ferrix test server ready."
-    handler.auth_failed_timeout = 0.1
+    handler.auth_failed_timeout = 0.1  # refuse a wrong password at once, not after 3 s
 
     server = FTPServer(("127.0.0.1", 0), handler)
     print(server.socket.getsockname()[1], flush=True)

@@ -40,6 +40,8 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(actions.get(), 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(actions.get(), 1, 2);
+  // Nothing of ours (the single-instance lock above all) may outlive us in the child.
+  posix_spawn_file_actions_addclosefrom_np(actions.get(), 3);
   posix_spawn_file_actions_addchdir_np(actions.get(), "/");
   const int error =
       posix_spawn(&id_, program.c_str(), actions.get(), nullptr, argv.data(), environ);

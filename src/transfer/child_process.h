@@ -13,8 +13,8 @@ namespace ferrix {
 class ChildProcess {
  public:
   // Starts program with the arguments (after argv[0]) in the folder "/",
-  // standard input and output on /dev/null. Raises ferrix::Error (code: errno)
-  // when the program cannot be started.
+  // standard input and output on /dev/null and no other descriptor of ours.
+  // Raises ferrix::Error (code: errno) when the program cannot be started.
   ChildProcess(const std::string& program, const std::vector<std::string>& arguments);
 
   pid_t id() const { return id_; }

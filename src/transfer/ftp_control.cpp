@@ -2,10 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <regex>
 #include <string_view>
 
 #include "log/log.h"
@@ -24,19 +25,24 @@ std::string WithTrailingSlash(const std::string& folder) {
   return folder.ends_with('/') ? folder : folder + "/";
 }
 
-// The password never reaches the transfer log: not as the PASS argument, not
-// inside a URL, not echoed back by a server.
-std::string Masked(std::string line, const std::string& password) {
-  static const std::regex passCommand("^(PASS ).*$", std::regex::icase);
-  static const std::regex urlCredentials(R"((://[^/@\s]*:)[^/@\s]*@)");
-  line = std::regex_replace(line, passCommand, std::string("$1") + kMask);
-  line = std::regex_replace(line, urlCredentials, std::string("$1") + kMask + "@");
-  if (password.empty()) return line;
-  for (size_t at = line.find(password); at != std::string::npos;
-       at = line.find(password, at + std::strlen(kMask))) {
-    line.replace(at, password.size(), kMask);
+bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix) {
+  return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(),
+                                                    [](unsigned char a, unsigned char b) {
+                                                      return std::toupper(a) == std::toupper(b);
+                                                    });
+}
+
+// "scheme://user:secret@host" keeps only the user.
+void MaskUrlCredentials(std::string& line) {
+  for (size_t scheme = line.find("://"); scheme != std::string::npos;
+       scheme = line.find("://", scheme + 3)) {
+    const size_t user = scheme + 3;
+    const size_t at = line.find('@', user);
+    const size_t colon = line.find(':', user);
+    if (at < line.find_first_of("/ \t", user) && colon < at) {
+      line.replace(colon + 1, at - colon - 1, kMask);
+    }
   }
-  return line;
 }
 
 int64_t SizeOf(std::FILE* file) {
@@ -54,6 +60,17 @@ size_t Discard(char*, size_t size, size_t count, void*) {
 }
 
 }  // namespace
+
+std::string Masked(std::string line, const std::string& password) {
+  if (StartsWithIgnoringCase(line, "PASS ")) line = line.substr(0, 5) + kMask;
+  MaskUrlCredentials(line);
+  if (password.empty()) return line;
+  for (size_t at = line.find(password); at != std::string::npos;
+       at = line.find(password, at + std::strlen(kMask))) {
+    line.replace(at, password.size(), kMask);
+  }
+  return line;
+}
 
 std::string UrlEscaped(const std::string& text) {
   char* escaped = curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size()));

@@ -64,6 +64,10 @@ class FtpControl {
   char errorText_[CURL_ERROR_SIZE] = {};
 };
 
+// A line for the transfer log without the password: not as the PASS argument,
+// not inside a URL, not echoed back by a server.
+std::string Masked(std::string line, const std::string& password);
+
 // Percent-encoding for FTP URLs, so that no name or password can change what
 // a URL means: every character but letters, digits and "-._~"; the path form
 // keeps the slashes between segments.

@@ -10,6 +10,7 @@
 #include "ftp_server_process.h"
 #include "sysutil/clock.h"
 #include "transfer/upload.h"
+#include "transfer/upload_common.h"
 #include "transfer_fixture.h"
 
 namespace ferrix::test {
@@ -25,6 +26,28 @@ class UploadInetTest : public TransferTest {
  protected:
   TempFolder serverRoot_;
 };
+
+using UploadNamesTest = TransferTest;
+
+TEST_F(UploadNamesTest, RemoteNameTakesFifteenCharactersAndTheSignedTickCount) {
+  const struct {
+    const char* aFileName;
+    uint32_t tick;
+    const char* suffix;
+    const char* remoteName;
+  } cases[] = {
+      {"20240105_093000_extra", 7, ".gz", "20240105_093000_7.gz"},
+      {"x", 0xFFFFFFFFu, "_2.gz", "x_-1_2.gz"},
+      {"가나다라마바사아자차카타파하거너", 0, ".gz", "가나다라마바사아자차카타파하거_0.gz"},
+  };
+  for (const auto& c : cases) {
+    SetTickSource([&c] { return c.tick; });
+    const UploadNames names("/work", c.aFileName, c.suffix);
+    EXPECT_EQ(names.remoteName, c.remoteName);
+    EXPECT_EQ(names.localPath, "/work/" + std::string(c.aFileName) + ".gz");
+    EXPECT_EQ(names.startText, std::string(c.aFileName) + ".gz → /FX_shop1/" + c.remoteName);
+  }
+}
 
 class UploadInetSendTest : public UploadInetTest,
                            public ::testing::WithParamInterface<const char*> {};

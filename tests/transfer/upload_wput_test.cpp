@@ -115,6 +115,7 @@ TEST_F(UploadWputTest, AddressOmitsTheDefaultPortAndSecureForcesTls) {
 
   EXPECT_TRUE(UploadFileWPUT(WorkFolder(), "x"));
 
+  EXPECT_THAT(AnnouncedRemoteName(), StartsWith("x_"));
   EXPECT_THAT(Lines(arguments_),
               ElementsAre("-nc", "--reupload", local,
                           "ftp://ferrix:s3cret%40Pw@127.0.0.1//FX_shop1/" + AnnouncedRemoteName(),
