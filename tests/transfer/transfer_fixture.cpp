@@ -1,6 +1,10 @@
 #include "transfer_fixture.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -70,6 +74,37 @@ int32_t TransferTest::StoredUploadType() const {
   const int32_t stored = ToLng(Ini().ReadValue("Upload", "UploadType", Value(-9)));
   Ini().SetFile(Ctx().ConfigIniPath);
   return stored;
+}
+
+namespace {
+
+bool SetImmutable(const std::string& folder, bool on) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool set = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (set) {
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    set = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  close(fd);
+  return set;
+}
+
+}  // namespace
+
+UndeletableFolder::UndeletableFolder(const std::string& folder)
+    : folder_(folder),
+      asRoot_(geteuid() == 0),
+      active_(asRoot_ ? SetImmutable(folder, true) : chmod(folder.c_str(), 0555) == 0) {}
+
+UndeletableFolder::~UndeletableFolder() {
+  if (!active_) return;
+  if (asRoot_) {
+    SetImmutable(folder_, false);
+  } else {
+    chmod(folder_.c_str(), 0755);
+  }
 }
 
 std::string SampleBytes(size_t size) {

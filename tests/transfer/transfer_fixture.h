@@ -38,6 +38,24 @@ class TransferTest : public ::testing::Test {
   TempFolder program_;
 };
 
+// Keeps files in a folder from being deleted while it lives: a folder without
+// write permission, or for root an immutable one. active() is false where
+// neither is possible.
+class UndeletableFolder {
+ public:
+  explicit UndeletableFolder(const std::string& folder);
+  ~UndeletableFolder();
+  UndeletableFolder(const UndeletableFolder&) = delete;
+  UndeletableFolder& operator=(const UndeletableFolder&) = delete;
+
+  bool active() const { return active_; }
+
+ private:
+  std::string folder_;
+  bool asRoot_;
+  bool active_;
+};
+
 // Bytes that do not compress to themselves by accident.
 std::string SampleBytes(size_t size);
 

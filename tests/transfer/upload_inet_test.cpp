@@ -8,6 +8,7 @@
 #include "app/ini_accessor.h"
 #include "app/run_context.h"
 #include "ftp_server_process.h"
+#include "log/log.h"
 #include "sysutil/clock.h"
 #include "transfer/upload.h"
 #include "transfer/upload_common.h"
@@ -102,6 +103,7 @@ TEST_P(UploadInetFailureTest, KeepsTheFileAndSwitchesTheTransport) {
   const std::string bytes = SampleBytes(c.bytes);
   const std::string local = MakeCompressedScript("20240105_093000", bytes);
   Ctx().UploadType = c.uploadTypeAtStart;
+  Ctx().DebugLevel = 4;  // error reports too must not carry the password
 
   EXPECT_FALSE(UploadFileINet(WorkFolder(), "20240105_093000"));
 
@@ -117,6 +119,7 @@ TEST_P(UploadInetFailureTest, KeepsTheFileAndSwitchesTheTransport) {
   EXPECT_THAT(transferLog, HasSubstr(c.evidence));
   EXPECT_THAT(transferLog, Not(HasSubstr(kPassword)));
   EXPECT_THAT(ReadFile(Ctx().LogPath), Not(HasSubstr(kPassword)));
+  EXPECT_THAT(ReadFile(DefaultLogPath()), Not(HasSubstr(kPassword)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,12 +149,34 @@ TEST_F(UploadInetTest, SecureSettingNeverLogsInWithoutTls) {
   EXPECT_EQ(RunLog().back(), "UploadFileINet - Failure!");
 }
 
-TEST_F(UploadInetTest, MissingLocalFileFails) {
+// The server has the file: one success line, the leftover is reported.
+TEST_F(UploadInetTest, FileThatCannotBeDeletedStillCountsAsSent) {
   FtpServerProcess server(serverRoot_.path(), kUser, kPassword);
   WriteFtpIni(server.port());
+  const std::string local = MakeCompressedScript("20240105_093000", "abc");
+  Ctx().DebugLevel = 4;
+  UndeletableFolder keep(WorkFolder());
+  if (!keep.active()) GTEST_SKIP() << "cannot protect a folder from deletions here";
+
+  EXPECT_TRUE(UploadFileINet(WorkFolder(), "20240105_093000"));
+
+  EXPECT_EQ(RunLog().back(), "UploadFileINet - Success & Kill " + local);
+  EXPECT_EQ(RunLog().size(), 3u);
+  EXPECT_THAT(ReadFile(DefaultLogPath()),
+              HasSubstr("]E)frmFerrix->UploadFileINet(aFileName:=20240105_093000)[Erl:=9]"));
+  EXPECT_EQ(StoredUploadType(), -9);
+}
+
+TEST_F(UploadInetTest, MissingLocalFileFailsWithItsErrorReport) {
+  FtpServerProcess server(serverRoot_.path(), kUser, kPassword);
+  WriteFtpIni(server.port());
+  Ctx().DebugLevel = 4;
 
   EXPECT_FALSE(UploadFileINet(WorkFolder(), "20240105_093000"));
 
+  EXPECT_THAT(
+      ReadFile(DefaultLogPath()),
+      HasSubstr("]E)frmFerrix->UploadFileINet(aFileName:=20240105_093000)[Erl:=4](Eno:=26)"));
   EXPECT_EQ(RunLog().back(), "UploadFileINet - Failure!");
   EXPECT_EQ(StoredUploadType(), 1);
   EXPECT_TRUE(std::filesystem::is_empty(serverRoot_ / "FX_shop1"));

@@ -16,6 +16,7 @@
 
 #include "app/ini_accessor.h"
 #include "app/run_context.h"
+#include "log/log.h"
 #include "sysutil/process.h"
 #include "transfer/upload.h"
 #include "transfer_fixture.h"
@@ -144,11 +145,30 @@ TEST_F(UploadWputTest, WaitsForEveryUploaderOfThatName) {
   }
 }
 
+// The uploader succeeded, yet the result is false and nothing is switched:
+// the run cycle then tries the other transport.
+TEST_F(UploadWputTest, FileThatCannotBeDeletedGivesFalseAfterTheSuccessLine) {
+  WriteFtpIni(2121);
+  const std::string local = MakeCompressedScript("20240105_093000", "abc");
+  InstallUploader(kSucceedingUploader);
+  Ctx().DebugLevel = 4;
+  UndeletableFolder keep(WorkFolder());
+  if (!keep.active()) GTEST_SKIP() << "cannot protect a folder from deletions here";
+
+  EXPECT_FALSE(UploadFileWPUT(WorkFolder(), "20240105_093000"));
+
+  EXPECT_EQ(RunLog().back(), "UploadFileWPUT - Success & Kill " + local);
+  EXPECT_THAT(ReadFile(DefaultLogPath()),
+              HasSubstr("]E)frmFerrix->UploadFileWPUT(aFileName:=20240105_093000)[Erl:=7]"));
+  EXPECT_EQ(StoredUploadType(), -9);
+}
+
 struct FailureCase {
   const char* name;
   const char* uploader;  // nullptr: no wput2.exe in the program folder
   mode_t ftpIniMode;
   bool refusedSettings;
+  const char* report = "";  // in the daily log of a debug run
 };
 
 class UploadWputFailureTest : public UploadWputTest,
@@ -160,6 +180,7 @@ TEST_P(UploadWputFailureTest, KeepsTheFileAndSwitchesTheTransport) {
   const std::string local = MakeCompressedScript("20240105_093000", "abc");
   if (c.uploader) InstallUploader(c.uploader);
   Ctx().UploadType = 1;
+  Ctx().DebugLevel = 4;
 
   EXPECT_FALSE(UploadFileWPUT(WorkFolder(), "20240105_093000", kShortLimits));
 
@@ -171,13 +192,16 @@ TEST_P(UploadWputFailureTest, KeepsTheFileAndSwitchesTheTransport) {
   EXPECT_EQ(StoredUploadType(), 0);
   EXPECT_EQ(Ini().File(), Ctx().ConfigIniPath);
   EXPECT_EQ(IsProcessExist("wput2.exe"), 0);
+  EXPECT_THAT(ReadFile(DefaultLogPath()), HasSubstr(c.report));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Uploaders, UploadWputFailureTest,
     ::testing::Values(FailureCase{"EndsWithFailure", kFailingUploader, 0600, false},
                       FailureCase{"OutlivesTheLimit", kHangingUploader, 0600, false},
-                      FailureCase{"CannotStart", nullptr, 0600, false},
+                      FailureCase{"CannotStart", nullptr, 0600, false,
+                                  "]E)frmFerrix->UploadFileWPUT(aFileName:=20240105_093000)"
+                                  "[Erl:=4](Eno:=2)"},
                       FailureCase{"SettingsReadableByOthers", kSucceedingUploader, 0644, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
