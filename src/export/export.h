@@ -24,8 +24,8 @@ bool MakeSQL_Credit2();
 // Fee rate of a card kind in percent; 0 when the kind has none.
 int16_t Rate_call(const std::string& cardKind);
 
-// The customer sales, attendance and daily summary exporters
-// (MakeSQL_CustomerSelling, MakeSQL_EmployeeItem, MakeSQL_DailyDataTB) are
-// declared here as they are built.
+// The customer sales and attendance exporters (MakeSQL_CustomerSelling,
+// MakeSQL_EmployeeItem) are declared here as they are built; the daily
+// summaries are in export/daily_export.h.
 
 }  // namespace ferrix

@@ -5,6 +5,7 @@
 #include "app/ini_accessor.h"
 #include "app/run_context.h"
 #include "db/convert.h"
+#include "export/daily_export.h"
 #include "export/export.h"
 #include "export/progress_meter.h"
 #include "export/script_procedure.h"
@@ -20,11 +21,12 @@ struct ExporterStep {
   int meterAfter;  // meter value once the exporter is done
 };
 
-// Customer sales (meter 8), employee attendance (9) and daily summaries (10)
-// follow the card payments, in that order, as their exporters are built.
+// Customer sales (meter 8) and employee attendance (9) go between the card
+// payments and the daily summaries as their exporters are built.
 constexpr ExporterStep kExporters[] = {
     {MakeSQL_Selling, 4},
     {MakeSQL_Credit2, 6},
+    {MakeSQL_DailyDataTB, 10},
 };
 
 constexpr int kMeterFullScale = 10;
