@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -103,9 +102,10 @@ TEST_F(FerrixRun, TradeNameEscapedInTheScriptName) {
   const std::string script = ProbeValue(run.out, "ScriptPath");
   const std::string prefix = folder / "AutoLoadData/";
   ASSERT_TRUE(script.starts_with(prefix)) << script;
-  EXPECT_TRUE(std::regex_match(script.substr(prefix.size()),
-                               std::regex(R"(\d{8}_\d{6}_Kim\\'s \\\\Cafe\.txt)")))
-      << script;
+  const std::string name = script.substr(prefix.size());
+  EXPECT_TRUE(IsDigits(name.substr(0, 8)) && name[8] == '_' && IsDigits(name.substr(9, 6)))
+      << "YYYYMMDD_hhmmss in " << name;
+  EXPECT_EQ(name.substr(15), "_Kim\\'s \\\\Cafe.txt");
   const std::string date = script.substr(prefix.size(), 8);
   EXPECT_EQ(folder.RunLogPath(), folder / (date + "U.log"));
   EXPECT_EQ(ProbeValue(run.out, "InetLogPath"), folder / (date + "INet.log"));

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 
 #include "sysutil/text_codec.h"
@@ -22,7 +21,32 @@ void LinkOrCopy(const std::string& from, const std::string& to) {
   if (linkFailed) fs::copy_file(from, to);
 }
 
+// The environment with the leak suppressions of the sanitizer build added.
+std::vector<std::string> ProgramEnvironment(const std::string& display) {
+  const std::string suppressions = "suppressions=" FERRIX_LEAK_SUPPRESSIONS;
+  std::vector<std::string> environment = EnvironmentWithDisplay(display);
+  auto options = std::ranges::find_if(
+      environment, [](const std::string& entry) { return entry.starts_with("LSAN_OPTIONS="); });
+  if (options == environment.end()) {
+    environment.push_back("LSAN_OPTIONS=" + suppressions);
+  } else {
+    *options += ":" + suppressions;
+  }
+  return environment;
+}
+
+// "HH:nn:ss " at the start of a run-log line.
+bool HasClockStamp(std::string_view line) {
+  return line.size() >= 9 && IsDigits(line.substr(0, 2)) && line[2] == ':' &&
+         IsDigits(line.substr(3, 2)) && line[5] == ':' && IsDigits(line.substr(6, 2)) &&
+         line[8] == ' ';
+}
+
 }  // namespace
+
+bool IsDigits(std::string_view text) {
+  return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
 
 ProgramFolder::ProgramFolder() {
   LinkOrCopy(FERRIX_EXE, Ferrix());
@@ -48,7 +72,7 @@ RunResult ProgramFolder::Run(const std::string& program, const std::vector<std::
 Child ProgramFolder::Start(const std::string& program, const std::vector<std::string>& args,
                            const std::string& display) const {
   const std::string n = std::to_string(++started_);
-  return Child(program, args, EnvironmentWithDisplay(display), outputs_ / (n + ".out"),
+  return Child(program, args, ProgramEnvironment(display), outputs_ / (n + ".out"),
                outputs_ / (n + ".err"));
 }
 
@@ -62,26 +86,25 @@ std::vector<std::string> ProgramFolder::FileNames() const {
 }
 
 std::string ProgramFolder::RunLogPath() const {
-  static const std::regex runLogName(R"(\d{8}U\.log)");
   for (const std::string& name : FileNames()) {
-    if (std::regex_match(name, runLogName)) return folder_ / name;
+    if (name.size() == 13 && IsDigits(name.substr(0, 8)) && name.ends_with("U.log")) {
+      return folder_ / name;
+    }
   }
   return "";
 }
 
 std::vector<std::string> ProgramFolder::RunLogTexts() const {
-  static const std::regex stamped(R"((\d{2}:\d{2}:\d{2}) (.*))");
   const std::string path = RunLogPath();
   std::vector<std::string> texts;
   if (path.empty()) return texts;
-  std::string content = FromAnsi(ReadFile(path));
+  const std::string content = FromAnsi(ReadFile(path));
   EXPECT_TRUE(content.ends_with("\r\n")) << content;
-  std::smatch parts;
   for (size_t start = 0, end; (end = content.find("\r\n", start)) != std::string::npos;
        start = end + 2) {
     const std::string line = content.substr(start, end - start);
-    EXPECT_TRUE(std::regex_match(line, parts, stamped)) << line;
-    texts.push_back(parts.size() == 3 ? parts[2].str() : line);
+    EXPECT_TRUE(HasClockStamp(line)) << line;
+    texts.push_back(line.substr(std::min<size_t>(line.size(), 9)));
   }
   return texts;
 }

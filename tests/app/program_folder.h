@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "child.h"
@@ -50,6 +51,8 @@ class ProgramFolder {
   TempFolder outputs_;  // standard output and error of the programs started
   mutable int started_ = 0;
 };
+
+bool IsDigits(std::string_view text);  // not empty, "0" to "9" only
 
 // The value of key in the "key=value" lines that ferrix_probe prints; empty
 // when the line is missing.

@@ -226,6 +226,8 @@ TEST_F(WindowTest, ShownInPlaceRoundedAndWorkedByItsButtons) {
       << "no window";
 
   EXPECT_EQ(screen.Geometry(window), (std::array<int, 4>{kLeft, kTop, 500, 300}));
+  // The region follows the window's first showing.
+  ASSERT_TRUE(Eventually([&] { return screen.ShapeExtent(window).has_value(); })) << "no region";
   EXPECT_EQ(screen.ShapeExtent(window), (std::array<int, 4>{0, 0, 501, 301}));
   EXPECT_FALSE(screen.ShapeCovers(window, 0, 0));
   EXPECT_FALSE(screen.ShapeCovers(window, 499, 299));
