@@ -2,8 +2,28 @@
 // activation starts it; quiet and windowless runs call it directly.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 namespace ferrix {
 
+// How long the cycle waits for the compressor; tests shorten them.
+struct CycleLimits {
+  uint32_t startDelayMs = 500;      // before the cycle starts its work
+  uint32_t afterStartMs = 1000;     // after starting the compressor on one script
+  uint32_t scriptWaitMs = 30000;    // longest wait for the compressor of one script
+  uint32_t finalWaitMs = 180000;    // longest wait for a compressor at the end
+  uint32_t pollMs = 1000;           // pause between look-ups of the compressor
+};
+
+// Runs the cycle once per process and closes the window at its end.
 void Form_Activate();
+
+// The cycle's steps with the given limits (Form_Activate uses the defaults).
+void RunCycle(const CycleLimits& limits);
+
+// True for the names of upload scripts and their compressed forms:
+// YYYYMMDD_hhmmss..., at least 19 characters, ending in .txt or .gz.
+bool IsUploadFile(const std::string& aFileName);
 
 }  // namespace ferrix

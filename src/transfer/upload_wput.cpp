@@ -8,7 +8,7 @@
 #include "log/log.h"
 #include "sysutil/clock.h"
 #include "sysutil/process.h"
-#include "transfer/child_process.h"
+#include "sysutil/child_process.h"
 #include "transfer/ftp_control.h"
 #include "transfer/ftp_settings.h"
 #include "transfer/upload.h"

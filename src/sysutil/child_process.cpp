@@ -1,4 +1,4 @@
-#include "transfer/child_process.h"
+#include "sysutil/child_process.h"
 
 #include <fcntl.h>
 #include <spawn.h>
