@@ -17,9 +17,9 @@
 #include "db/convert.h"
 #include "export/export.h"
 #include "log/log.h"
+#include "sysutil/child_process.h"
 #include "sysutil/clock.h"
 #include "sysutil/process.h"
-#include "sysutil/child_process.h"
 #include "transfer/upload.h"
 
 namespace ferrix {
@@ -32,7 +32,9 @@ const char kScriptEnd[] = "# END #\r\n";
 // A process that ends the run at the final wait for the compressor.
 constexpr int kCompressorHangExit = 3;
 
-std::string WorkFolder() { return Ctx().ProgramFolder + "/AutoLoadData"; }
+std::string WorkFolder() {
+  return Ctx().ProgramFolder + "/AutoLoadData";
+}
 
 std::string LowerCase(std::string text) {
   std::ranges::transform(text, text.begin(),
@@ -168,11 +170,14 @@ void UploadCompressedFiles() {
       continue;  // no transport chosen: the file waits
     }
     // The file stays in the work folder, and a later run sends it.
-    if (!sent) MsgFileMS("UploadFile 2pass Falure! & Kill " + WorkFolder() + "/" + name, ctx.LogPath);
+    if (!sent)
+      MsgFileMS("UploadFile 2pass Falure! & Kill " + WorkFolder() + "/" + name, ctx.LogPath);
   }
 }
 
-void ShowVersion() { FerrixForm().SetVersionCaption(VersionCaption()); }
+void ShowVersion() {
+  FerrixForm().SetVersionCaption(VersionCaption());
+}
 
 }  // namespace
 

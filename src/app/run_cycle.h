@@ -9,11 +9,11 @@ namespace ferrix {
 
 // How long the cycle waits for the compressor; tests shorten them.
 struct CycleLimits {
-  uint32_t startDelayMs = 500;      // before the cycle starts its work
-  uint32_t afterStartMs = 1000;     // after starting the compressor on one script
-  uint32_t scriptWaitMs = 30000;    // longest wait for the compressor of one script
-  uint32_t finalWaitMs = 180000;    // longest wait for a compressor at the end
-  uint32_t pollMs = 1000;           // pause between look-ups of the compressor
+  uint32_t startDelayMs = 500;    // before the cycle starts its work
+  uint32_t afterStartMs = 1000;   // after starting the compressor on one script
+  uint32_t scriptWaitMs = 30000;  // longest wait for the compressor of one script
+  uint32_t finalWaitMs = 180000;  // longest wait for a compressor at the end
+  uint32_t pollMs = 1000;         // pause between look-ups of the compressor
 };
 
 // Runs the cycle once per process and closes the window at its end.

@@ -24,6 +24,14 @@ std::vector<std::string> StartLines(const std::string& arguments) {
   return {kDashes, "Ferrix.exe ... START (" + arguments + ")"};
 }
 
+// A whole run: the start lines first, the end of the upload stage last.
+void ExpectWholeRun(const ProgramFolder& folder, const std::string& arguments) {
+  const std::vector<std::string> texts = folder.RunLogTexts();
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 2), StartLines(arguments));
+  EXPECT_EQ(texts.back(), "Ferrix.exe ... UPLOAD DONE !!!!!!!!!!");
+}
+
 std::string CommandOutput(const std::string& command) {
   std::string output;
   if (std::FILE* pipe = popen(command.c_str(), "r")) {
@@ -47,13 +55,13 @@ TEST_F(FerrixRun, NoArgumentsIsThePeriodicTask) {
   const RunResult run = folder.Run(folder.Ferrix(), {});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(folder.RunLogTexts(), StartLines("Periodic task"));
+  ExpectWholeRun(folder, "Periodic task");
 }
 
 TEST_F(FerrixRun, StartLineRepeatsTheArgumentText) {
   folder.WriteConfig(kShopConfig);
   EXPECT_EQ(folder.Run(folder.Ferrix(), {"-DEBUG", "T2024010120240131"}).status, 0);
-  EXPECT_EQ(folder.RunLogTexts(), StartLines("-DEBUG T2024010120240131"));
+  ExpectWholeRun(folder, "-DEBUG T2024010120240131");
 }
 
 struct ContextCase {
@@ -113,7 +121,7 @@ TEST_F(FerrixRun, TradeNameEscapedInTheScriptName) {
 
 TEST_F(FerrixRun, CloseSwitchEndsAtOnceAndLeavesTheRunLogAlone) {
   folder.WriteConfig(kShopConfig);
-  ASSERT_EQ(folder.Run(folder.Ferrix(), {}).status, 0);
+  ASSERT_EQ(folder.Run(folder.Probe(), {}).status, 0);
   const std::string runLog = ReadFile(folder.RunLogPath());
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"/c"}, {"-debug", "/C", "T2024013220240131"}}) {
@@ -158,7 +166,7 @@ TEST_F(FerrixRun, SecondInstanceEndsWhileTheFirstHoldsTheLock) {
   EXPECT_EQ(folder.FileNames(), kUntouched);
   close(lock);
   EXPECT_EQ(folder.Run(folder.Ferrix(), {}).status, 0);
-  EXPECT_EQ(folder.RunLogTexts(), StartLines("Periodic task"));
+  ExpectWholeRun(folder, "Periodic task");
 }
 
 TEST_F(FerrixRun, RefusedPeriodIsLoggedAndNothingRuns) {

@@ -42,6 +42,20 @@ bool HasClockStamp(std::string_view line) {
          line[8] == ' ';
 }
 
+// "[HH:nn:ss.mmm] " at the start of a transfer or error-report line.
+bool HasMillisecondStamp(std::string_view line) {
+  return line.size() >= 15 && line[0] == '[' &&
+         HasClockStamp(std::string(line.substr(1, 8)) + " ") && line[9] == '.' &&
+         IsDigits(line.substr(10, 3)) && line.substr(13, 2) == "] ";
+}
+
+// A run-log line without its stamp; the continuation lines of a report have none.
+std::string WithoutStamp(const std::string& line) {
+  if (HasClockStamp(line)) return line.substr(9);
+  if (HasMillisecondStamp(line)) return line.substr(15);
+  return line;
+}
+
 }  // namespace
 
 bool IsDigits(std::string_view text) {
@@ -102,9 +116,7 @@ std::vector<std::string> ProgramFolder::RunLogTexts() const {
   EXPECT_TRUE(content.ends_with("\r\n")) << content;
   for (size_t start = 0, end; (end = content.find("\r\n", start)) != std::string::npos;
        start = end + 2) {
-    const std::string line = content.substr(start, end - start);
-    EXPECT_TRUE(HasClockStamp(line)) << line;
-    texts.push_back(line.substr(std::min<size_t>(line.size(), 9)));
+    texts.push_back(WithoutStamp(content.substr(start, end - start)));
   }
   return texts;
 }

@@ -255,9 +255,11 @@ TEST_F(WindowTest, ProgramClosesItsWindowWhenTheCycleEnds) {
   const RunResult run = folder.Run(folder.Ferrix(), {}, display());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(screen.SawWindowCreated());
-  EXPECT_EQ(
-      folder.RunLogTexts(),
-      (std::vector<std::string>{std::string(80, '-'), "Ferrix.exe ... START (Periodic task)"}));
+  const std::vector<std::string> texts = folder.RunLogTexts();
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(texts[0], std::string(80, '-'));
+  EXPECT_EQ(texts[1], "Ferrix.exe ... START (Periodic task)");
+  EXPECT_EQ(texts.back(), "Ferrix.exe ... UPLOAD DONE !!!!!!!!!!");
 }
 
 TEST_F(WindowTest, QuietModeNeverShowsTheWindow) {
