@@ -24,8 +24,12 @@ bool MakeSQL_Credit2();
 // Fee rate of a card kind in percent; 0 when the kind has none.
 int16_t Rate_call(const std::string& cardKind);
 
-// The customer sales and attendance exporters (MakeSQL_CustomerSelling,
-// MakeSQL_EmployeeItem) are declared here as they are built; the daily
-// summaries are in export/daily_export.h.
+// Customer sales of config.mdb.
+bool MakeSQL_CustomerSelling();
+
+// Attendance entries, and the removals of deleted entries, which it consumes.
+bool MakeSQL_EmployeeItem();
+
+// The daily summaries are in export/daily_export.h.
 
 }  // namespace ferrix

@@ -21,12 +21,9 @@ struct ExporterStep {
   int meterAfter;  // meter value once the exporter is done
 };
 
-// Customer sales (meter 8) and employee attendance (9) go between the card
-// payments and the daily summaries as their exporters are built.
 constexpr ExporterStep kExporters[] = {
-    {MakeSQL_Selling, 4},
-    {MakeSQL_Credit2, 6},
-    {MakeSQL_DailyDataTB, 10},
+    {MakeSQL_Selling, 4},      {MakeSQL_Credit2, 6},      {MakeSQL_CustomerSelling, 8},
+    {MakeSQL_EmployeeItem, 9}, {MakeSQL_DailyDataTB, 10},
 };
 
 constexpr int kMeterFullScale = 10;

@@ -50,7 +50,9 @@ class SourceProgress {
     const int64_t percent = visited * 100 / rows_;
     if (percent == shown_) return;
     shown_ = percent;
-    Meter().SetValue(span_.from + (span_.to - span_.from) * static_cast<double>(percent) / 100);
+    const double value = span_.from + (span_.to - span_.from) * static_cast<double>(percent) / 100;
+    Meter().SetValue(value);
+    ExporterSpan().from = value;
     DoEvents();
   }
 
@@ -170,6 +172,20 @@ const std::string& PeriodBound(const std::string& bound) {
   }
   if (!fits) throw Error(kTypeMismatch, "Type mismatch");
   return bound;
+}
+
+std::string PeriodRemoval(std::string_view table, std::string_view prefix) {
+  const RunContext& ctx = Ctx();
+  const std::string column(prefix);
+  return "Delete FROM " + std::string(table) + "  Where " + column + "_GROUP = '" +
+         SqlStr(ctx.Group) + "'   And " + column + "_SANGHO = '" + SqlStr(ctx.Sangho) + "'   And " +
+         column + "_RDATE >= '" + PeriodBound(ctx.DateFrom) + "'   And " + column + "_RDATE <= '" +
+         PeriodBound(ctx.DateTo) + "';";
+}
+
+std::string PeriodRows() {
+  return " Where rdate >= #" + PeriodBound(Ctx().DateFrom) + "#   And rdate <= #" +
+         PeriodBound(Ctx().DateTo) + "#";
 }
 
 InsertStatement::InsertStatement(std::string_view table, std::string_view afterColumns,

@@ -38,7 +38,8 @@ void VisitSource(Recordset& rows, const std::function<void()>& visitRow);
 void VisitRows(Recordset& rows, const std::function<void()>& visitRow);
 
 // The meter values between which VisitSource moves while an exporter runs;
-// from == to keeps the meter where it is.
+// from == to keeps the meter where it is. The span starts where the meter
+// was last moved, so an exporter's second source never moves it back.
 void SetExporterMeterSpan(double from, double to);
 
 // The local wall clock as a date-time.
@@ -62,6 +63,13 @@ std::string AbsoluteDigits(const Value& value);
 // A period bound (DateFrom, DateTo) checked before it goes into SQL text:
 // "YYYY-MM-DD" with digits in every place, else error 13.
 const std::string& PeriodBound(const std::string& bound);
+
+// The resend mode's removal of the shop's rows of the period from a table of
+// the server whose columns carry the prefix (CS for CS_GROUP, CS_SANGHO,
+// CS_RDATE).
+std::string PeriodRemoval(std::string_view table, std::string_view prefix);
+// The local condition on rdate that selects the rows of the period.
+std::string PeriodRows();
 
 // An "Insert Into" statement built column by column: "Insert Into " + table +
 // " (" + the columns joined by ", " + afterColumns + beforeValues + the values

@@ -18,7 +18,6 @@
 #include "export/progress_meter.h"
 #include "export/script_procedure.h"
 #include "shop_fixture.h"
-#include "sysutil/text_codec.h"
 
 namespace ferrix::test {
 namespace {
@@ -54,17 +53,7 @@ class MakeSqlTest : public ShopTest {
   // The fourth value (SL_ID, SLI_ID) of every complete line of the script
   // that begins with insertStart, in script order.
   Ids ScriptIds(const std::string& insertStart) const {
-    Ids ids;
-    const std::string script = FromAnsi(ScriptBytes());
-    const std::string chairman = "'김철수', ";
-    for (size_t start = 0, end; (end = script.find("\r\n", start)) != std::string::npos;
-         start = end + 2) {
-      const std::string line = script.substr(start, end - start);
-      if (line.starts_with(insertStart)) {
-        ids.push_back(std::stoi(line.substr(line.find(chairman) + chairman.size())));
-      }
-    }
-    return ids;
+    return ShopTest::ScriptIds(insertStart, "'김철수', ");
   }
   Ids ScriptSaleIds() const { return ScriptIds("Insert Into SellingTB"); }
 
@@ -85,8 +74,6 @@ class MakeSqlTest : public ShopTest {
     for (size_t at = 0; (at = script.find("\r\n" + start, at)) != std::string::npos; ++at) ++count;
     return count + (script.starts_with(start) ? 1 : 0);
   }
-
-  bool Logged(const std::string& text) const { return RunLog().find(text) != std::string::npos; }
 
   std::string Marker() const {
     IniAccessor mjob;
@@ -110,6 +97,9 @@ TEST_F(MakeSqlTest, WithoutSourceRowsTheScriptIsDeletedInBothModes) {
               "14:30:05 MakeSQL ... START\r\n"
               "14:30:05 MakeSQL ... (1) Selling\r\n"
               "14:30:05 MakeSQL ... (2) Credit2\r\n"
+              "14:30:05 MakeSQL ... (4) customer_selling_sum\r\n"
+              "14:30:05 MakeSQL ... (5) Employee_Item\r\n"
+              "14:30:05 MakeSQL ... (6) DailyDataTB\r\n"
               "14:30:05 MakeSQL ... END\r\n");
     EXPECT_EQ(Marker(), "");
     EXPECT_EQ(Ini().File(), folder_ / "config.ini");
@@ -143,7 +133,8 @@ TEST_F(MakeSqlTest, MeterMovesThroughTheExportersUnlessQuiet) {
   // Two sales move it halfway and then all the way to the sales export's 4.
   EXPECT_EQ(meter.calls,
             (std::vector<std::string>{"start 10", std::to_string(2.0), std::to_string(4.0),
-                                      std::to_string(4.0), std::to_string(6.0)}));
+                                      std::to_string(4.0), std::to_string(6.0), std::to_string(8.0),
+                                      std::to_string(9.0), std::to_string(10.0)}));
   EXPECT_NE(meter.markerWhileRunning.find("UploadMaking=2024-03-15 14:30:05"), std::string::npos);
   EXPECT_EQ(Marker(), "");
 
@@ -153,6 +144,24 @@ TEST_F(MakeSqlTest, MeterMovesThroughTheExportersUnlessQuiet) {
   EXPECT_TRUE(FX_MakeSQL());
   EXPECT_TRUE(meter.calls.empty());
   EXPECT_EQ(LineCount("Insert Into SellingTB"), 4);
+}
+
+TEST_F(MakeSqlTest, ExporterWithTwoSourcesNeverMovesTheMeterBack) {
+  Exec(DataDb(),
+       "INSERT INTO Employee_Item (ei_id, e_id, rDate) VALUES (1, 4, '2024-03-15'), "
+       "(2, 4, '2024-03-15');"
+       "INSERT INTO employee_item_deleted VALUES (7), (8)");
+  RecordingMeter meter(folder_ / "MJob.ini");
+  SetMeter(&meter);
+  Ctx().QuietMode = false;
+
+  EXPECT_TRUE(FX_MakeSQL());
+
+  // The attendance entries take it from 8 to 9; the deleted entries leave it there.
+  EXPECT_EQ(meter.calls,
+            (std::vector<std::string>{"start 10", std::to_string(4.0), std::to_string(6.0),
+                                      std::to_string(8.0), std::to_string(8.5), std::to_string(9.0),
+                                      std::to_string(9.0), std::to_string(10.0)}));
 }
 
 struct BusinessDayCase {
@@ -264,6 +273,32 @@ TEST_F(MakeSqlTest, RowsWhoseStatementsMissTheDiskStayUnmarked) {
   EXPECT_TRUE(Logged(", Eno:=27]")) << RunLog();
 }
 
+TEST_F(MakeSqlTest, DeletedEntriesWhoseRemovalsMissTheDiskStay) {
+  const int entries = 3000;
+  const rlim_t limit = 192 * 1024;  // the removals need about 300 KB
+  Exec(DataDb(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                     std::to_string(entries) +
+                     ") INSERT INTO employee_item_deleted SELECT i FROM n");
+  ASSERT_LT(std::filesystem::file_size(DataDb()), limit / 2);
+  {
+    FileSizeLimit full(limit);
+    FX_MakeSQL();
+  }
+
+  const Ids written = ShopTest::ScriptIds("Delete From EmployeeItemTB", "EI_ID  =");
+  const std::vector<std::string> left =
+      Query(DataDb(), "SELECT EI_ID FROM employee_item_deleted ORDER BY EI_ID");
+  ASSERT_LT(left.size(), size_t{entries});  // some batches made it
+  ASSERT_FALSE(left.empty());
+  // Every entry deleted locally has its removal on disk.
+  for (int id = 1; id < std::stoi(left.front()); ++id) {
+    EXPECT_TRUE(std::find(written.begin(), written.end(), id) != written.end())
+        << "entry " << id << " deleted, its removal not on disk";
+  }
+  EXPECT_EQ(left.size(), static_cast<size_t>(entries - std::stoi(left.front()) + 1));
+  EXPECT_TRUE(Logged("<e>lib_FX_A->MakeSQL_EmployeeItem[Erl:=11, Eno:=27]")) << RunLog();
+}
+
 struct MidwayFailure {
   const char* name;
   int sales;
@@ -360,6 +395,8 @@ TEST_F(MakeSqlTest, PeriodBoundThatIsNotADateWritesNothing) {
   EXPECT_TRUE(MarkedSaleIds().empty());
   EXPECT_TRUE(Logged("<e>lib_FX_A->MakeSQL_Selling[Erl:=1, Eno:=13]"));
   EXPECT_TRUE(Logged("<e>lib_FX_A->MakeSQL_Credit2[Erl:=1, Eno:=13]"));
+  EXPECT_TRUE(Logged("<e>lib_FX_A->MakeSQL_CustomerSelling[Erl:=1, Eno:=13]"));
+  EXPECT_TRUE(Logged("<e>lib_FX_A->MakeSQL_EmployeeItem[Erl:=1, Eno:=13]"));
 }
 
 // A source whose rows are only counted: enough to see how many are visited.

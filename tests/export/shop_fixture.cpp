@@ -42,6 +42,7 @@ ShopTest::ShopTest() {
   const std::string schema = std::string(FERRIX_SOURCE_DIR) + "/schema/";
   Exec(DataDb(), ReadFile(schema + "data.sql"));
   Exec(ConfigDb(), ReadFile(schema + "config.sql"));
+  Exec(folder_ / "outgo.mdb", ReadFile(schema + "outgo.sql"));
 
   RunContext& ctx = Ctx();
   ctx = RunContext{};
@@ -102,6 +103,20 @@ bool ShopTest::ScriptExists() const {
 
 std::string ShopTest::RunLog() const {
   return FromAnsi(ReadFile(Ctx().LogPath));
+}
+
+std::vector<int> ShopTest::ScriptIds(const std::string& lineStart,
+                                     const std::string& before) const {
+  std::vector<int> ids;
+  const std::string script = FromAnsi(ScriptBytes());
+  for (size_t start = 0, end; (end = script.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
+    const std::string line = script.substr(start, end - start);
+    if (line.starts_with(lineStart)) {
+      ids.push_back(std::stoi(line.substr(line.find(before) + before.size())));
+    }
+  }
+  return ids;
 }
 
 void ShopTest::ExpectGoldenScript(const std::string& name) const {

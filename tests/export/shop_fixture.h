@@ -1,6 +1,7 @@
-// A small shop for the script-generation tests: data.mdb and config.mdb
-// built from the project's schema in a temporary program folder, the run
-// context pointed at it, and the wall clock fixed.
+// A small shop for the script-generation tests: data.mdb, config.mdb and
+// outgo.mdb (read by the daily summaries) built from the project's schema
+// in a temporary program folder, the run context pointed at it, and the wall
+// clock fixed.
 #pragma once
 
 #include <string>
@@ -35,6 +36,10 @@ class ShopTest : public ::testing::Test {
   std::string ScriptBytes() const { return ReadFile(script_); }
   bool ScriptExists() const;
   std::string RunLog() const;  // UTF-8
+  bool Logged(const std::string& text) const { return RunLog().find(text) != std::string::npos; }
+  // The number that follows `before` on every complete script line that
+  // begins with lineStart, in script order.
+  std::vector<int> ScriptIds(const std::string& lineStart, const std::string& before) const;
 
   // Compares the whole upload script with tests/data/export/<name>.
   void ExpectGoldenScript(const std::string& name) const;
