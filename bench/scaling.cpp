@@ -1,0 +1,258 @@
+// Scaling of script generation: for each shop given, one pending-mode export
+// of a fresh copy, timed against `sqlite3 .dump` of the same databases, as one
+// row of a markdown table. Every export runs in its own child process, so
+// each peak memory figure belongs to one size alone.
+//
+//   ferrix_scaling WORK_FOLDER SHOP_FOLDER...
+#include <fcntl.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/ini_accessor.h"
+#include "app/run_context.h"
+#include "export/export.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+extern char** environ;
+
+namespace {
+
+const char* const kShopFiles[] = {"data.mdb", "config.mdb", "outgo.mdb", "config.ini"};
+const char* const kDumpedDatabases[] = {"data.mdb", "config.mdb"};
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double Seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+void CopyShop(const fs::path& shop, const fs::path& work) {
+  fs::remove_all(work);
+  fs::create_directories(work);
+  for (const char* name : kShopFiles) fs::copy_file(shop / name, work / name);
+}
+
+int64_t PendingSales(const fs::path& dataDb) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* statement = nullptr;
+  int64_t count = -1;
+  if (sqlite3_open_v2(dataDb.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, "SELECT count(*) FROM Selling WHERE c_upload = 0 OR c_upload IS NULL",
+                         -1, &statement, nullptr) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW) {
+    count = sqlite3_column_int64(statement, 0);
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  if (count < 0) throw std::runtime_error("cannot count the pending sales of " + dataDb.string());
+  return count;
+}
+
+// Starts `sqlite3 database .dump` writing to outputFd, which it then owns.
+pid_t SpawnDump(const fs::path& database, int outputFd) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+  std::string path = database.string();
+  char program[] = "sqlite3";
+  char command[] = ".dump";
+  char* argv[] = {program, path.data(), command, nullptr};
+  pid_t child = 0;
+  const int spawned = posix_spawnp(&child, program, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(outputFd);
+  if (spawned != 0) throw std::runtime_error("cannot start sqlite3");
+  return child;
+}
+
+void AwaitDump(pid_t child) {
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error("sqlite3 .dump failed");
+  }
+}
+
+// Seconds that dumping the shop's databases to /dev/null takes.
+double DumpSeconds(const fs::path& work) {
+  const Clock::time_point start = Clock::now();
+  for (const char* name : kDumpedDatabases) {
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) throw std::runtime_error("cannot open /dev/null");
+    AwaitDump(SpawnDump(work / name, null));
+  }
+  return SecondsSince(start);
+}
+
+// Bytes that dumping the shop's databases writes (a second, untimed dump).
+int64_t DumpBytes(const fs::path& work) {
+  int64_t bytes = 0;
+  for (const char* name : kDumpedDatabases) {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    const pid_t child = SpawnDump(work / name, pipeFds[1]);
+    char buffer[1 << 16];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) bytes += n;
+    close(pipeFds[0]);
+    AwaitDump(child);
+  }
+  return bytes;
+}
+
+// The run context of a pending-mode run in the work folder, with the shop's
+// names from its config.ini.
+void PointContextAt(const fs::path& work) {
+  ferrix::RunContext& ctx = ferrix::Ctx();
+  ctx = ferrix::RunContext{};
+  ctx.ProgramFolder = work;
+  ctx.QuietMode = true;
+  ctx.ConfigIniPath = work / "config.ini";
+  ctx.ConfigDbPath = work / "config.mdb";
+  ctx.DataDbPath = work / "data.mdb";
+  ctx.ScriptPath = work / "bench.sql";
+  ctx.LogPath = work / "benchU.log";
+  ferrix::Ini().SetFile(ctx.ConfigIniPath);
+  auto manager = [](const char* key) {
+    return ferrix::Ini().ReadValue("경영자", key, ferrix::Value("")).Text();
+  };
+  ctx.Group = manager("Group");
+  ctx.Sangho = manager("상호");
+  ctx.Chairman = manager("대표자");
+}
+
+struct ExportRun {
+  double seconds = 0;
+  double cpuSeconds = 0;
+  long peakKiB = 0;
+};
+
+// One FX_MakeSQL in a child process; its wall time comes back through a pipe,
+// its CPU time and peak memory from wait4.
+ExportRun RunExport(const fs::path& work) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    close(pipeFds[0]);
+    PointContextAt(work);
+    const Clock::time_point start = Clock::now();
+    const bool done = ferrix::FX_MakeSQL();
+    const double seconds = SecondsSince(start);
+    const bool sent = write(pipeFds[1], &seconds, sizeof seconds) == sizeof seconds;
+    _exit(done && sent ? 0 : 1);
+  }
+  close(pipeFds[1]);
+  ExportRun run;
+  const bool received = read(pipeFds[0], &run.seconds, sizeof run.seconds) == sizeof run.seconds;
+  close(pipeFds[0]);
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) ||
+      !received) {
+    throw std::runtime_error("FX_MakeSQL failed");
+  }
+  run.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  run.peakKiB = usage.ru_maxrss;
+  return run;
+}
+
+struct ScriptFigures {
+  int64_t bytes = 0;
+  int64_t statements = 0;  // every line but "# END #" and the empty ones
+  int64_t sales = 0;       // "Insert Into SellingTB (" lines
+};
+
+ScriptFigures ReadScript(const fs::path& script) {
+  std::ifstream in(script, std::ios::binary);
+  if (!in) throw std::runtime_error("no upload script was written");
+  ScriptFigures figures;
+  for (std::string line; std::getline(in, line);) {
+    figures.bytes += static_cast<int64_t>(line.size()) + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line == "# END #") continue;
+    ++figures.statements;
+    if (line.starts_with("Insert Into SellingTB (")) ++figures.sales;
+  }
+  return figures;
+}
+
+// Error reports of script generation go into the run log.
+void RequireCleanRunLog(const fs::path& log) {
+  std::ifstream in(log, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("<e>") != std::string::npos) throw std::runtime_error("run log: " + line);
+  }
+}
+
+double PerSecond(int64_t count, double seconds) {
+  return static_cast<double>(count) / seconds;
+}
+
+void PrintHeader() {
+  std::printf(
+      "| Pending sales | Statement lines | Script MB | Export s | CPU s | Sales/s | Lines/s "
+      "| Peak MB | .dump s | Export / .dump time | Script / .dump bytes |\n"
+      "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+}
+
+void MeasureShop(const fs::path& shop, const fs::path& work) {
+  std::fprintf(stderr, "%s: copying\n", shop.c_str());
+  CopyShop(shop, work);
+  const int64_t pending = PendingSales(work / "data.mdb");
+  std::fprintf(stderr, "%s: %lld pending sales; sqlite3 .dump\n", shop.c_str(),
+               static_cast<long long>(pending));
+  const double dumpSeconds = DumpSeconds(work);
+  const int64_t dumpBytes = DumpBytes(work);
+  std::fprintf(stderr, "%s: FX_MakeSQL\n", shop.c_str());
+  const ExportRun run = RunExport(work);
+  RequireCleanRunLog(work / "benchU.log");
+  const ScriptFigures script = ReadScript(work / "bench.sql");
+  if (script.sales != pending) {
+    throw std::runtime_error("exported " + std::to_string(script.sales) + " of " +
+                             std::to_string(pending) + " pending sales");
+  }
+  std::printf("| %lld | %lld | %.1f | %.2f | %.2f | %.0f | %.0f | %.1f | %.2f | %.2f | %.2f |\n",
+              static_cast<long long>(pending), static_cast<long long>(script.statements),
+              static_cast<double>(script.bytes) / 1e6, run.seconds, run.cpuSeconds,
+              PerSecond(pending, run.seconds), PerSecond(script.statements, run.seconds),
+              static_cast<double>(run.peakKiB) / 1024, dumpSeconds, run.seconds / dumpSeconds,
+              static_cast<double>(script.bytes) / static_cast<double>(dumpBytes));
+  std::fflush(stdout);
+  fs::remove_all(work);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s WORK_FOLDER SHOP_FOLDER...\n", argv[0]);
+    return 2;
+  }
+  try {
+    PrintHeader();
+    for (int i = 2; i < argc; ++i) {
+      const fs::path shop = argv[i];
+      MeasureShop(shop, fs::path(argv[1]) / shop.filename());
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "ferrix_scaling: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Regenerates docs/scaling.md: installs what is missing, builds the benchmark
+# in Release, makes (or reuses) shops of 10,000, 100,000 and 1,000,000 pending
+# sales and times one script generation on each against sqlite3 .dump.
+# FERRIX_BENCH_BUILD names the build folder (default build-bench);
+# FERRIX_BENCH_SIZES overrides the sizes for a quick look (the table is then
+# not written).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+build=${FERRIX_BENCH_BUILD:-build-bench}
+sizes=${FERRIX_BENCH_SIZES:-10000 100000 1000000}
+sales_per_day=1000
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j "$(nproc)" --target ferrix_scaling
+
+# A shop is made once per size and kept; a half-made one is made again.
+shops=()
+for size in $sizes; do
+  shop=$build/bench-shops/$size
+  if [ ! -e "$shop/complete" ]; then
+    rm -rf "$shop"
+    days=$(((size + sales_per_day - 1) / sales_per_day))
+    /usr/bin/python3 tools/make_shop.py --folder "$shop" --days "$days" \
+      --sales-per-day $((size / days)) --server-name bench >&2
+    touch "$shop/complete"
+  fi
+  shops+=("$shop")
+done
+
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+table=$("$build"/bench/ferrix_scaling "$build/bench-work" "${shops[@]}")
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+echo "$table"
+[ -z "${FERRIX_BENCH_SIZES:-}" ] || exit 0
+
+cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')
+cat >docs/scaling.md <<EOF
+# Scaling of script generation
+
+One pending-mode run of script generation (\`FX_MakeSQL\`, every sale pending) on
+demo shops made by \`tools/make_shop.py\` (${sales_per_day} sales a day; each sale has
+1 to 4 items, a quarter of them a card payment, a third a customer sale).
+Each size runs in its own process; *Peak MB* is its maximum resident set.
+*Statement lines* counts every SQL line of the script (sales, items, card
+payments, customer sales, attendance, removals, the daily summary).
+*.dump s* is \`sqlite3 data.mdb .dump > /dev/null\` plus the same for
+\`config.mdb\` on the same shop: how fast the rows can be read and printed as
+SQL at all. *Export / .dump time* and *Script / .dump bytes* compare the two.
+
+${table}
+
+Machine: ${cpu}, $(nproc) cores; $(date -u '+%Y-%m-%d %H:%M UTC'). Load average
+(1, 5, 15 min) before: ${load_before}; after: ${load_after}. The machine was
+shared with other work, so the times are upper bounds.
+
+Regenerate with \`scripts/bench.sh\`.
+EOF
+echo "wrote docs/scaling.md"
