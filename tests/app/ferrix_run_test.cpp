@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "program_folder.h"
+#include "support/program_folder.h"
 
 namespace ferrix::test {
 namespace {

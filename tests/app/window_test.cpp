@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "program_folder.h"
+#include "support/program_folder.h"
 
 // Last: Xlib defines macros (None, Bool) that clash with GoogleTest's names.
 #include <X11/Xatom.h>

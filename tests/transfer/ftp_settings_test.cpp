@@ -8,7 +8,7 @@
 
 #include "app/ini_accessor.h"
 #include "app/run_context.h"
-#include "ftp_server_process.h"
+#include "support/ftp_server_process.h"
 #include "transfer/upload.h"
 #include "transfer_fixture.h"
 

@@ -7,8 +7,8 @@
 
 #include "app/ini_accessor.h"
 #include "app/run_context.h"
-#include "ftp_server_process.h"
 #include "log/log.h"
+#include "support/ftp_server_process.h"
 #include "sysutil/clock.h"
 #include "transfer/upload.h"
 #include "transfer/upload_common.h"

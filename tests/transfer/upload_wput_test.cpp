@@ -1,7 +1,5 @@
-#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +15,7 @@
 #include "app/ini_accessor.h"
 #include "app/run_context.h"
 #include "log/log.h"
+#include "support/process_name_lock.h"
 #include "sysutil/process.h"
 #include "transfer/upload.h"
 #include "transfer_fixture.h"
@@ -48,13 +47,7 @@ const char kHangingUploader[] = "#!/bin/sh\nwhile :; do sleep 0.1; done\n";
 // Uploaders are found by name machine-wide, so tests that run them take turns.
 class UploadWputTest : public TransferTest {
  protected:
-  UploadWputTest() : lock_(open("/tmp/ferrix-wput2.exe.lock", O_CREAT | O_RDWR, 0600)) {
-    flock(lock_, LOCK_EX);
-  }
-  ~UploadWputTest() override {
-    KillLeftovers();
-    close(lock_);
-  }
+  ~UploadWputTest() override { KillLeftovers(); }
 
   static void Install(const std::string& path, const std::string& script) {
     WriteFile(path, script);
@@ -83,7 +76,7 @@ class UploadWputTest : public TransferTest {
   const std::string arguments_ = program_ / "arguments.txt";
 
  private:
-  int lock_;
+  ProcessNameLock lock_{"wput2.exe"};
 };
 
 TEST_F(UploadWputTest, UploaderThatEndsWellAfterTwoSecondsSucceeds) {

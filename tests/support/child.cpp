@@ -1,4 +1,4 @@
-#include "child.h"
+#include "support/child.h"
 
 #include <signal.h>
 #include <spawn.h>

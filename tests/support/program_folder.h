@@ -1,14 +1,17 @@
 // A temporary program folder for end-to-end runs: the real ferrix and
 // ferrix_probe (the same program with a run cycle that reports the run
 // context), linked or copied in, since both find their folder from their own
-// executable.
+// executable. A run of ferrix ends or waits for any gzip.exe on the machine,
+// so program folders take turns with each other and with other tests that
+// run a gzip.exe.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "child.h"
+#include "support/child.h"
+#include "support/process_name_lock.h"
 #include "support/temp_folder.h"
 
 namespace ferrix::test {
@@ -42,11 +45,12 @@ class ProgramFolder {
 
   std::vector<std::string> FileNames() const;  // sorted
   // The texts of the run log (the one file YYYYMMDD + "U.log"), each without
-  // its "HH:nn:ss " stamp; empty when there is no run log.
+  // its "HH:nn:ss " or "[HH:nn:ss.mmm] " stamp; empty when there is no run log.
   std::vector<std::string> RunLogTexts() const;
   std::string RunLogPath() const;  // empty when there is none
 
  private:
+  ProcessNameLock compressorLock_{"gzip.exe"};
   TempFolder folder_;
   TempFolder outputs_;  // standard output and error of the programs started
   mutable int started_ = 0;

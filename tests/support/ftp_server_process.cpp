@@ -1,4 +1,4 @@
-#include "ftp_server_process.h"
+#include "support/ftp_server_process.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>

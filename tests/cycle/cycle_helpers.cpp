@@ -1,0 +1,23 @@
+#include "cycle_helpers.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "support/temp_folder.h"
+
+namespace ferrix::test {
+
+bool MakeShop(const std::string& folder, const std::string& options) {
+  const std::string command = "/usr/bin/python3 " FERRIX_SOURCE_DIR
+                              "/tools/make_shop.py --folder '" +
+                              folder + "' --server-name s1 " + options + " >/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
+void InstallScript(const std::string& path, const std::string& script) {
+  WriteFile(path, script);
+  chmod(path.c_str(), 0755);
+}
+
+}  // namespace ferrix::test

@@ -1,0 +1,16 @@
+// What the run-cycle tests share: a shop folder from the demo shop builder and
+// stand-in programs.
+#pragma once
+
+#include <string>
+
+namespace ferrix::test {
+
+// Runs tools/make_shop.py on folder with the given options (server name "s1");
+// false when it failed.
+bool MakeShop(const std::string& folder, const std::string& options);
+
+// Writes an executable shell script.
+void InstallScript(const std::string& path, const std::string& script);
+
+}  // namespace ferrix::test
