@@ -388,11 +388,12 @@ class Run:
 
 def timed_clean_run(program):
     """A run to its end, with the times of its stages (for aiming kills)."""
-    run = Run(program)
-    times = {}
-    for stage, line in reversed(STAGE_LINES):
-        times[stage] = run.wait_for(line, 1800)
-    run.finish(60)
+    with machine_locks():
+        run = Run(program)
+        times = {}
+        for stage, line in reversed(STAGE_LINES):
+            times[stage] = run.wait_for(line, 1800)
+        run.finish(60)
     return {
         "generation": times["compression"] - times["generation"],
         "compression": times["upload"] - times["compression"],
@@ -680,7 +681,6 @@ def crash_test(args, work, stack):
         Trading.apply(reference_shop, part)
     source = Source(reference_shop)
 
-    stack.enter_context(machine_locks())
     server = stack.enter_context(FtpServer(server_root))
     for folder in (shop, reference_shop):
         install_program(folder, args.ferrix, server)
@@ -689,9 +689,12 @@ def crash_test(args, work, stack):
           flush=True)
     reference = Union(server_root / "FX_reference", source)
 
-    stages, ended_before_kill = crash_runs(shop, args.crashes, trading, stage_times,
-                                           reference_pending, rng)
-    Run(shop).finish(1800)
+    # One turn from the first kill to the clean run: a killed run's gzip.exe is
+    # left for the next run to end, as on a shop PC.
+    with machine_locks():
+        stages, ended_before_kill = crash_runs(shop, args.crashes, trading, stage_times,
+                                               reference_pending, rng)
+        Run(shop).finish(1800)
     union = Union(server_root / "FX_crash", source)
     crashes = sum(stages.values())
     generation_crashes = sum(n for stage, n in stages.items() if stage.startswith("generation"))
