@@ -4,8 +4,10 @@
 A shop with a backlog of pending sales (items, card payments, customer sales,
 attendance entries, deleted attendance entries) is uploaded to a loopback FTP
 server while ferrix is killed with SIGKILL at random moments of script
-generation, compression and upload and restarted after each kill; the shop goes
-on trading between the runs. One clean run ends the test. Then:
+generation, compression and upload and restarted after each kill, in a later
+second than the killed run's start (a restart within that second is the case
+of tests/crash/same_second_restart.py); the shop goes on trading between the
+runs. One clean run ends the test. Then:
 
 - every source row appears in the union of the uploaded scripts, with the
   values a clean run writes (a reference run on a copy of the shop): none is
@@ -24,6 +26,7 @@ import collections
 import contextlib
 import datetime
 import fcntl
+import math
 import os
 import pathlib
 import random
@@ -332,6 +335,7 @@ class Run:
         self.program = program
         self.log_sizes = self.logs()
         self.started = time.monotonic()
+        self.started_wall = time.time()
         env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
         with open(program / "ferrix.out", "ab") as out:
             self.process = subprocess.Popen([str(program / "ferrix")], cwd=program, env=env,
@@ -401,6 +405,13 @@ def timed_clean_run(program):
     }
 
 
+def wait_for_next_script_name(run):
+    """Scripts are named after the second their run started (taken within half
+    a second of the start); a restart in that second is the case of
+    tests/crash/same_second_restart.py, so here the next run starts later."""
+    time.sleep(max(0.0, math.floor(run.started_wall + 0.5) + 1 - time.time()))
+
+
 def crash_runs(program, crashes, trading, stage_times, reference_pending, rng):
     """Starts and kills ferrix until it was killed `crashes` times; each start
     after the first finds one more part of the trading."""
@@ -429,6 +440,7 @@ def crash_runs(program, crashes, trading, stage_times, reference_pending, rng):
             run.finish(60)
         else:
             stages[stage] += 1
+            wait_for_next_script_name(run)
     for part in parts:
         Trading.apply(program, part)
     return stages, ended_before_kill

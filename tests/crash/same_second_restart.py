@@ -1,0 +1,130 @@
+#!/usr/bin/python3
+"""Restart within the second of a killed run.
+
+A run's upload script is named after the second the run started, so a run
+started in the same second as a run that was just killed gets the same name.
+Two cases, each on its own shop, each ended by a clean run:
+
+- half line: the killed run was writing its script and left half a line at
+  its end; the new run's statements must not be glued onto it;
+- waiting archive: the killed run had compressed its script but not sent it,
+  and the shop has sold more since; the new run's compression must not replace
+  the archive that waits to be sent.
+
+Afterwards every source row must be in the uploaded scripts, as whole lines,
+and every row must be marked.
+
+Usage: same_second_restart.py --ferrix PATH [--work DIR]
+"""
+
+import argparse
+import contextlib
+import pathlib
+import random
+import shutil
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tools"))
+import crash_test  # noqa: E402
+
+ATTEMPTS = 5
+
+
+def wait_for_second_start():
+    time.sleep(1.02 - time.time() % 1)
+
+
+def poll(condition, limit=60):
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        if condition():
+            return True
+        time.sleep(0.002)
+    return False
+
+
+def half_line_written(work_folder):
+    scripts = list(work_folder.glob("*.txt"))
+    if not scripts:
+        return False
+    text = scripts[0].read_bytes()
+    return bool(text) and not text.endswith(b"\r\n")
+
+
+def archive_waiting(work_folder):
+    return any(work_folder.glob("*.gz")) and not any(work_folder.glob("*.txt"))
+
+
+def kill_and_restart(shop, ready, trading_part=None):
+    """Kills a run when ready(work folder) holds and starts the next one in the
+    same second; False when the second was over before the restart."""
+    wait_for_second_start()
+    second = int(time.time())
+    run = crash_test.Run(shop)
+    if not poll(lambda: ready(shop / "AutoLoadData") or run.process.poll() is not None):
+        raise SystemExit("the run never reached the moment to kill it")
+    run.process.kill()
+    run.process.wait()
+    if trading_part:
+        crash_test.Trading.apply(shop, trading_part)
+    restart = crash_test.Run(shop)
+    same_second = int(time.time()) == second
+    restart.finish(600)
+    return same_second
+
+
+def case(work, name, sales, ready, ferrix, server, rng):
+    shop, expected = work / name, work / f"{name}-expected"
+    (server.root / f"FX_{name}").mkdir()
+    crash_test.make_shop(shop, name, sales, seed=1)
+    crash_test.make_shop(expected, name, sales, seed=1)
+    trading = crash_test.Trading(shop, ATTEMPTS, 5, rng)
+    for part in trading.parts:
+        crash_test.Trading.apply(expected, part)
+    source = crash_test.Source(expected)
+    crash_test.install_program(shop, ferrix, server)
+    parts = list(trading.parts)
+    same_second = 0
+    while parts and not same_second:
+        same_second += kill_and_restart(shop, ready, parts.pop(0))
+    for part in parts:
+        crash_test.Trading.apply(shop, part)
+    crash_test.Run(shop).finish(600)
+    union = crash_test.Union(server.root / f"FX_{name}", source)
+    faults = list(union.faults)
+    for family in crash_test.FAMILIES:
+        missing = source.rows[family] - set(union.copies[family])
+        if missing:
+            faults.append(f"{family}: {len(missing)} rows missing, e.g. {sorted(missing)[:5]}")
+    faults += crash_test.mark_faults(shop, source)
+    print(f"{name}: restarted within the killed run's second {same_second} time(s);"
+          f" {len(faults)} faults")
+    if not same_second:
+        faults.append("no restart fell into the killed run's second")
+    return [f"{name}: {fault}" for fault in faults]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--ferrix", required=True, type=pathlib.Path)
+    parser.add_argument("--work", type=pathlib.Path, help="kept afterwards (default: temporary)")
+    args = parser.parse_args()
+    rng = random.Random(1)
+    with contextlib.ExitStack() as stack:
+        work = args.work or pathlib.Path(stack.enter_context(tempfile.TemporaryDirectory()))
+        shutil.rmtree(work, ignore_errors=True)
+        (work / "ftp").mkdir(parents=True)
+        server = stack.enter_context(crash_test.FtpServer(work / "ftp"))
+        with crash_test.machine_locks():
+            faults = case(work, "half_line", 2000, half_line_written, args.ferrix, server, rng)
+            faults += case(work, "waiting_archive", 50, archive_waiting, args.ferrix, server, rng)
+    for fault in faults:
+        print("FAULT:", fault)
+    print("same-second restart:", "failed" if faults else "passed")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
