@@ -55,10 +55,7 @@ void CardExport::Export() {
 }
 
 void CardExport::WritePeriodRemoval() {
-  Script().Write("Delete FROM CardItemTB  Where CI_GROUP = '" + SqlStr(ctx_.Group) +
-                 "'   And CI_SANGHO = '" + SqlStr(ctx_.Sangho) + "'   And CI_DAY >= '" +
-                 PeriodBound(ctx_.DateFrom) + "'   And CI_DAY <= '" + PeriodBound(ctx_.DateTo) +
-                 "';");
+  Script().Write(PeriodRemoval("CardItemTB", "CI", "DAY"));
 }
 
 std::string CardExport::SourceQuery() const {

@@ -174,12 +174,14 @@ const std::string& PeriodBound(const std::string& bound) {
   return bound;
 }
 
-std::string PeriodRemoval(std::string_view table, std::string_view prefix) {
+std::string PeriodRemoval(std::string_view table, std::string_view prefix,
+                          std::string_view dateColumn) {
   const RunContext& ctx = Ctx();
   const std::string column(prefix);
+  const std::string date = column + "_" + std::string(dateColumn);
   return "Delete FROM " + std::string(table) + "  Where " + column + "_GROUP = '" +
          SqlStr(ctx.Group) + "'   And " + column + "_SANGHO = '" + SqlStr(ctx.Sangho) + "'   And " +
-         column + "_RDATE >= '" + PeriodBound(ctx.DateFrom) + "'   And " + column + "_RDATE <= '" +
+         date + " >= '" + PeriodBound(ctx.DateFrom) + "'   And " + date + " <= '" +
          PeriodBound(ctx.DateTo) + "';";
 }
 

@@ -66,8 +66,9 @@ const std::string& PeriodBound(const std::string& bound);
 
 // The resend mode's removal of the shop's rows of the period from a table of
 // the server whose columns carry the prefix (CS for CS_GROUP, CS_SANGHO,
-// CS_RDATE).
-std::string PeriodRemoval(std::string_view table, std::string_view prefix);
+// CS_RDATE, or the given date column).
+std::string PeriodRemoval(std::string_view table, std::string_view prefix,
+                          std::string_view dateColumn = "RDATE");
 // The local condition on rdate that selects the rows of the period.
 std::string PeriodRows();
 

@@ -70,13 +70,8 @@ void SellingExport::Export() {
 }
 
 void SellingExport::WritePeriodRemovals() {
-  const std::string& from = PeriodBound(ctx_.DateFrom);
-  const std::string& to = PeriodBound(ctx_.DateTo);
-  Script().Write("Delete FROM SellingTB  Where SL_GROUP = '" + group_ + "'   And SL_SANGHO = '" +
-                 sangho_ + "'   And SL_RDATE >= '" + from + "'   And SL_RDATE <= '" + to + "';");
-  Script().Write("Delete FROM Selling_ItemTB  Where SLI_GROUP = '" + group_ +
-                 "'   And SLI_SANGHO = '" + sangho_ + "'   And SLI_RDATE >= '" + from +
-                 "'   And SLI_RDATE <= '" + to + "';");
+  Script().Write(PeriodRemoval("SellingTB", "SL"));
+  Script().Write(PeriodRemoval("Selling_ItemTB", "SLI"));
 }
 
 std::string SellingExport::SourceQuery() const {
