@@ -15,6 +15,8 @@ namespace {
 
 const char kSeriousNotice[] =
     "이 메시지는 시스템에 심각한 영향을 미칠 수 있는 상황을\r\n검출했을 때 출력됩니다.";
+// The title of the writers' boxes: the program's own name.
+const char kProgramTitle[] = "Ferrix";
 const char kNoHandle[] = "파일을 열기 위한 번호를 취득할 수 없슴니다.";
 
 MessageBoxHandler& BoxHandler() {
@@ -56,9 +58,9 @@ bool AppendLine(const char* writer, const std::string& line, const std::string& 
     error = errno;
   }
   if (!written && (error == EMFILE || error == ENFILE)) {
-    ShowMessageBox("", std::string(kNoHandle) + "\r\n" + kSeriousNotice);
+    ShowMessageBox(kProgramTitle, std::string(kNoHandle) + "\r\n" + kSeriousNotice);
   } else if (!written) {
-    ShowMessageBox("", std::string("e)") + writer + "[0](" + std::to_string(error) + ")" +
+    ShowMessageBox(kProgramTitle, std::string("e)") + writer + "[0](" + std::to_string(error) + ")" +
                            std::strerror(error) + "\r\n" + kSeriousNotice);
   }
   return written;

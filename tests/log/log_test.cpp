@@ -31,7 +31,10 @@ class LogTest : public ::testing::Test {
     Ctx().ProgramFolder = folder_.path();
     SetWallClock([this] { return now_; });
     SetMessageBoxHandler(
-        [this](const std::string&, const std::string& text) { boxes_.push_back(text); });
+        [this](const std::string& title, const std::string& text) {
+          titles_.push_back(title);
+          boxes_.push_back(text);
+        });
   }
   ~LogTest() override {
     Ctx() = RunContext{};
@@ -43,6 +46,7 @@ class LogTest : public ::testing::Test {
 
   test::TempFolder folder_;
   LocalTime now_ = kMorning;
+  std::vector<std::string> titles_;
   std::vector<std::string> boxes_;
 };
 
@@ -133,6 +137,7 @@ TEST_F(LogTest, AMissingFolderGivesTheWritersBoxAndNoFolder) {
 
   const std::vector<std::string> writers = {"WriteText", "MsgFile", "MsgFileMS", "MsgDebug"};
   ASSERT_EQ(boxes_.size(), writers.size());
+  EXPECT_EQ(titles_, std::vector<std::string>(writers.size(), "Ferrix"));
   for (size_t i = 0; i < writers.size(); ++i) {
     EXPECT_EQ(boxes_[i].rfind("e)" + writers[i] + "[0](", 0), 0u) << boxes_[i];
     EXPECT_NE(boxes_[i].find("\r\n이 메시지는 시스템에"), std::string::npos) << boxes_[i];
