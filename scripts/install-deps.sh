@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-pyftpdlib gzip wput
   xvfb x11-utils xdotool imagemagick strace
+  mariadb-server mariadb-client python3-pymysql
 )
 missing=()
 for p in "${packages[@]}"; do
