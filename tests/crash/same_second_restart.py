@@ -21,6 +21,7 @@ import argparse
 import contextlib
 import pathlib
 import random
+import re
 import shutil
 import sys
 import tempfile
@@ -57,22 +58,27 @@ def archive_waiting(work_folder):
     return any(work_folder.glob("*.gz")) and not any(work_folder.glob("*.txt"))
 
 
-def kill_and_restart(shop, ready, trading_part=None):
-    """Kills a run when ready(work folder) holds and starts the next one in the
-    same second; False when the second was over before the restart."""
+def start_second(run):
+    """The time of the run's start line, written as its script is named."""
+    match = re.search(r"(\d\d:\d\d:\d\d) Ferrix.exe ... START", run.log_text())
+    return match and match[1]
+
+
+def kill_and_restart(shop, ready, trading_part):
+    """Kills a run when ready(work folder) holds, lets the shop sell, starts the
+    next run at once; True when both runs started in the same second."""
     wait_for_second_start()
-    second = int(time.time())
     run = crash_test.Run(shop)
     if not poll(lambda: ready(shop / "AutoLoadData") or run.process.poll() is not None):
         raise SystemExit("the run never reached the moment to kill it")
+    if run.process.poll() is not None:
+        return False  # ended before that moment
     run.process.kill()
     run.process.wait()
-    if trading_part:
-        crash_test.Trading.apply(shop, trading_part)
+    crash_test.Trading.apply(shop, trading_part)
     restart = crash_test.Run(shop)
-    same_second = int(time.time()) == second
     restart.finish(600)
-    return same_second
+    return start_second(run) == start_second(restart)
 
 
 def case(work, name, sales, ready, ferrix, server, rng):
@@ -80,15 +86,20 @@ def case(work, name, sales, ready, ferrix, server, rng):
     (server.root / f"FX_{name}").mkdir()
     crash_test.make_shop(shop, name, sales, seed=1)
     crash_test.make_shop(expected, name, sales, seed=1)
-    trading = crash_test.Trading(shop, ATTEMPTS, 5, rng)
+    # Each attempt after the first sells before the killed run (so it has
+    # rows to write) and between the kill and the restart.
+    trading = crash_test.Trading(shop, 2 * ATTEMPTS, 5, rng)
     for part in trading.parts:
         crash_test.Trading.apply(expected, part)
     source = crash_test.Source(expected)
     crash_test.install_program(shop, ferrix, server)
     parts = list(trading.parts)
-    same_second = 0
-    while parts and not same_second:
-        same_second += kill_and_restart(shop, ready, parts.pop(0))
+    same_second = attempts = 0
+    while attempts < ATTEMPTS and not same_second:
+        if attempts:
+            crash_test.Trading.apply(shop, parts.pop())
+        same_second += kill_and_restart(shop, ready, parts.pop())
+        attempts += 1
     for part in parts:
         crash_test.Trading.apply(shop, part)
     crash_test.Run(shop).finish(600)
