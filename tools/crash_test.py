@@ -24,7 +24,6 @@ Usage: crash_test.py --ferrix PATH [--sales N] [--crashes N] [--seed N] [--work 
 import argparse
 import collections
 import contextlib
-import datetime
 import fcntl
 import math
 import os
@@ -452,6 +451,9 @@ INSERT = re.compile(r"Insert Into (\w+) \(([^()]*)\)\s*Values \((.*)\);")
 ROW_REMOVAL = re.compile(r"Delete From (\w+)\s+WHERE (\w+)\s*=(-?\d+) And .*;")
 # The period removals of a resend and the daily summary's removal of its day.
 PERIOD_REMOVAL = re.compile(r"Delete F(?:ROM|rom) (\w+)  Where .*;")
+# The family and key column of the rows an Insert carries (CardItemTB aside).
+ROW_KEYS = {"SellingTB": (SALES, "SL_ID"), "Selling_ItemTB": (ITEMS, "SLI_ID"),
+            "CustomerSellingTB": (CUSTOMER, "CS_SS_ID"), "EmployeeItemTB": (ATTENDANCE, "EI_ID")}
 # Written at the time of writing, so they differ between copies of a row.
 WRITING_TIME = {"CI_IN_DATE", "CI_IN_TIME"}
 
@@ -515,11 +517,9 @@ class Line:
         if self.table == "CardItemTB":
             family = SALE_CARDS if v["CI_SIGNNAME"] == SALES_CARD_SIGN else CARDS
             return family, (v["CI_S_ID"], v["CI_DAYTIME"], v["CI_NO"], v["CI_PRICE_CARDS"])
-        keys = {"SellingTB": (SALES, "SL_ID"), "Selling_ItemTB": (ITEMS, "SLI_ID"),
-                "CustomerSellingTB": (CUSTOMER, "CS_SS_ID"), "EmployeeItemTB": (ATTENDANCE, "EI_ID")}
-        if self.table not in keys:
+        if self.table not in ROW_KEYS:
             return None
-        family, column = keys[self.table]
+        family, column = ROW_KEYS[self.table]
         return family, v[column]
 
     def content(self):
@@ -633,10 +633,10 @@ def compare(union, reference, source, crashes, generation_crashes):
             faults.append(f"{family}: {len(altered)} rows differ from the reference run,"
                           f" e.g. {sorted(altered)[:5]}")
     # An item is sent again only with its sale.
-    for key, n in union.copies[ITEMS].items():
-        sale = dict(reference.contents[(ITEMS, key)])["SLI_SL_ID"]
-        if n > union.copies[SALES][sale]:
-            faults.append(f"item {key} sent {n} times, its sale {sale} fewer")
+    alone = [key for key, n in union.copies[ITEMS].items()
+             if n > union.copies[SALES][dict(reference.contents[(ITEMS, key)])["SLI_SL_ID"]]]
+    if alone:
+        faults.append(f"{len(alone)} items sent more often than their sale, e.g. {alone[:5]}")
     duplicated_marked = sum(row[3] for row in table if row[0] in MARKED)
     bound = BATCH_ROWS * generation_crashes
     if duplicated_marked > bound:

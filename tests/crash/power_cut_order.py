@@ -54,9 +54,7 @@ class Call:
             self.path = unescape(match[2]).decode("utf-8", errors="replace")
             if match[3] is not None:
                 self.data = unescape(match[3])
-            if name == "pwrite64":
-                self.offset = int(arguments.rsplit(",", 1)[1])
-            elif name == "ftruncate":
+            if name in ("pwrite64", "ftruncate"):  # offset, or the new length
                 self.offset = int(arguments.rsplit(",", 1)[1])
         elif match := PATH_ARGUMENT.search(arguments):
             self.path = unescape(match[1]).decode("utf-8", errors="replace")
@@ -101,8 +99,9 @@ def commits(calls):
         opened = max(i for i in range(index) if calls[i].name == "openat"
                      and calls[i].path == call.path)
         between = calls[opened:index]
-        journal_synced = [i for i, c in enumerate(between) if c.name in SYNCS and c.path == call.path]
-        database_synced = [i for i, c in enumerate(between) if c.name in SYNCS and c.path == database]
+        def synced(path):
+            return [i for i, c in enumerate(between) if c.name in SYNCS and c.path == path]
+        journal_synced, database_synced = synced(call.path), synced(database)
         if not journal_synced or not database_synced or database_synced[-1] < journal_synced[0]:
             raise SystemExit(f"call {index}: {call.path} removed without the rollback journal's"
                              " commit signature; the journal mode is not DELETE any more")
