@@ -633,8 +633,10 @@ def compare(union, reference, source, crashes, generation_crashes):
             faults.append(f"{family}: {len(altered)} rows differ from the reference run,"
                           f" e.g. {sorted(altered)[:5]}")
     # An item is sent again only with its sale.
+    def sale_of(item):
+        return dict(reference.contents.get((ITEMS, item), ())).get("SLI_SL_ID")
     alone = [key for key, n in union.copies[ITEMS].items()
-             if n > union.copies[SALES][dict(reference.contents[(ITEMS, key)])["SLI_SL_ID"]]]
+             if n > union.copies[SALES][sale_of(key)]]
     if alone:
         faults.append(f"{len(alone)} items sent more often than their sale, e.g. {alone[:5]}")
     duplicated_marked = sum(row[3] for row in table if row[0] in MARKED)
