@@ -71,6 +71,8 @@ def read_trace(path):
 def traced_run(program, trace):
     """One run of ferrix under strace; the calls of the ferrix process."""
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    # LeakSanitizer cannot work under ptrace; the other suites look for leaks.
+    env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
     subprocess.run(["strace", "-f", "-ff", "--seccomp-bpf", "-y", "-xx", "-s", "65536",
                     "-e", "trace=openat,write,pwrite64,fsync,fdatasync,ftruncate,unlink,"
                     "rename,close", "-o", str(trace), "./ferrix"],
