@@ -47,6 +47,59 @@ std::string Quoted(const std::string& value) {
   return needsQuotes ? "\"" + value + "\"" : value;
 }
 
+// How a file's bytes become text. Settings files are CP949, the system's code
+// page, unless an editor saved one as UTF-8.
+enum class Encoding { kAnsi, kUtf8 };
+
+const std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no
+// surrogates, nothing beyond U+10FFFF.
+bool IsWellFormedUtf8(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    size_t length = 1;
+    unsigned char low = 0x80;  // range of the second byte
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else if (lead >= 0x80) {
+      return false;
+    }
+    if (bytes.size() - i < length) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// CP949 Hangul is practically never well-formed UTF-8 (most of its lead bytes
+// are UTF-8 continuation bytes), so a file that is well-formed UTF-8 and not
+// plain ASCII (a byte-order mark alone is enough) is read and written as UTF-8.
+Encoding EncodingOf(std::string_view bytes) {
+  const bool ascii = std::ranges::all_of(bytes, [](unsigned char c) { return c < 0x80; });
+  return IsWellFormedUtf8(bytes) && !ascii ? Encoding::kUtf8 : Encoding::kAnsi;
+}
+
+std::string Decoded(std::string_view bytes, Encoding encoding) {
+  return encoding == Encoding::kUtf8 ? std::string(bytes) : FromAnsi(bytes);
+}
+
+std::string Encoded(std::string_view text, Encoding encoding) {
+  return encoding == Encoding::kUtf8 ? std::string(text) : ToAnsi(text);
+}
+
 // One line of an INI file: its bytes as on disk and, for a section header or
 // a "key=value" entry, the decoded name and value. Other lines are only kept.
 struct IniLine {
@@ -58,11 +111,11 @@ struct IniLine {
   std::string name;
   std::string value;
 
-  static IniLine Parse(std::string bytes, std::string ending) {
+  static IniLine Parse(std::string bytes, std::string ending, Encoding encoding) {
     IniLine line;
     line.bytes = std::move(bytes);
     line.ending = std::move(ending);
-    const std::string text = FromAnsi(line.bytes);
+    const std::string text = Decoded(line.bytes, encoding);
     const std::string_view trimmed = TrimBlanks(text);
     const size_t close = trimmed.find(']');
     const size_t equals = trimmed.find('=');
@@ -84,10 +137,15 @@ struct IniLine {
 };
 
 // An INI file held as its lines, so that a change rewrites one line and keeps
-// every other byte.
+// every other byte, the file's encoding and its byte-order mark included.
 class IniDocument {
  public:
-  explicit IniDocument(std::string_view bytes) : lineEnd_(LineEndOf(bytes)) {
+  explicit IniDocument(std::string_view bytes)
+      : encoding_(EncodingOf(bytes)), lineEnd_(LineEndOf(bytes)) {
+    if (encoding_ == Encoding::kUtf8 && bytes.starts_with(kUtf8Bom)) {
+      bom_ = kUtf8Bom;
+      bytes.remove_prefix(kUtf8Bom.size());
+    }
     while (!bytes.empty()) {
       const size_t newline = bytes.find('\n');
       std::string_view line = bytes.substr(0, newline);
@@ -97,7 +155,7 @@ class IniDocument {
         ending = "\r\n";
       }
       bytes.remove_prefix(newline == std::string_view::npos ? bytes.size() : newline + 1);
-      lines_.push_back(IniLine::Parse(std::string(line), std::move(ending)));
+      lines_.push_back(IniLine::Parse(std::string(line), std::move(ending), encoding_));
     }
   }
 
@@ -109,19 +167,19 @@ class IniDocument {
 
   void Set(const std::string& section, const std::string& key, const std::string& value) {
     const auto place = Locate(section, key);
-    const std::string entry = ToAnsi(key + "=" + Quoted(value));
+    const std::string entry = Encoded(key + "=" + Quoted(value), encoding_);
     if (place.entry) {
       lines_[*place.entry].bytes = entry;
     } else if (place.lastOfSection) {
       InsertAfter(*place.lastOfSection, entry);
     } else {
-      Append(ToAnsi("[" + section + "]"));
+      Append(Encoded("[" + section + "]", encoding_));
       Append(entry);
     }
   }
 
   std::string Bytes() const {
-    std::string bytes;
+    std::string bytes = bom_;
     for (const auto& line : lines_) bytes += line.bytes + line.ending;
     return bytes;
   }
@@ -154,12 +212,12 @@ class IniDocument {
     // Only the file's last line can lack a line end.
     if (lines_[index].ending.empty()) lines_[index].ending = lineEnd_;
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index + 1),
-                  IniLine::Parse(std::move(bytes), lineEnd_));
+                  IniLine::Parse(std::move(bytes), lineEnd_, encoding_));
   }
 
   void Append(std::string bytes) {
     if (lines_.empty()) {
-      lines_.push_back(IniLine::Parse(std::move(bytes), lineEnd_));
+      lines_.push_back(IniLine::Parse(std::move(bytes), lineEnd_, encoding_));
     } else {
       InsertAfter(lines_.size() - 1, std::move(bytes));
     }
@@ -172,6 +230,8 @@ class IniDocument {
     return bareLf ? "\n" : "\r\n";
   }
 
+  Encoding encoding_;
+  std::string bom_;
   std::string lineEnd_;
   std::vector<IniLine> lines_;
 };

@@ -1,6 +1,7 @@
 // INI-file access shared by the whole program: one current file for all
-// callers. Files are CP949 on disk; sections and keys are compared ignoring
-// letter case; writing a value keeps every other line of the file.
+// callers. Files are CP949 on disk, or UTF-8 where an editor saved one so;
+// sections and keys are compared ignoring letter case; writing a value keeps
+// every other line of the file and its encoding.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "app/run_context.h"
 #include "db/engine.h"
 #include "db/recordset.h"
 #include "db/sql_text.h"
@@ -113,6 +114,15 @@ std::unique_ptr<Database> Connect(const std::string& path) {
   return database;
 }
 
+// A shop database that is there but cannot be opened (damaged, locked by
+// another writer, not a database at all) leaves the run without its rows: the
+// shop's staff must see why in every run, not only in a debug run's daily log.
+void ReportEngineFailure(const std::string& line) {
+  MsgDebug(line);
+  const std::string& runLog = Ctx().LogPath;
+  if (!runLog.empty()) MsgFileMS(line, runLog);
+}
+
 }  // namespace
 
 Database::~Database() {
@@ -145,7 +155,7 @@ bool JetOpenDB(std::unique_ptr<Database>& database, const std::string& path) {
     database = Connect(path);
     return true;
   } catch (const std::exception& failure) {
-    MsgDebug("E)JetOpenDB[0]" + path + ": " + NumberAndDescription(failure));
+    ReportEngineFailure("E)JetOpenDB[0]" + path + ": " + NumberAndDescription(failure));
     return false;
   }
 }
