@@ -237,12 +237,11 @@ CommandLine ReadCommandLine(std::string_view argumentText) {
   return line;
 }
 
-// The backslash rule of SqlStr, then "/" and NUL, which would leave the work
-// folder or cut the name short, become "_", and a name of dots alone is "_".
+// The escapes of SqlStr (NUL among them), then "/", which would leave the
+// work folder, becomes "_", and a name of dots alone is "_".
 std::string FileNamePart(const std::string& sangho) {
   std::string part = SqlStr(Value(sangho));
   std::ranges::replace(part, '/', '_');
-  std::ranges::replace(part, '\0', '_');
   if (!part.empty() && part.find_first_not_of('.') == std::string::npos) part = "_";
   return part;
 }

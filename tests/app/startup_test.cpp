@@ -71,7 +71,7 @@ TEST(FileNamePart, EscapesLikeSqlAndKeepsTheNameInItsFolder) {
       {"김밥천국", "김밥천국"},
       {"Kim's \\Cafe", "Kim\\'s \\\\Cafe"},
       {"../../etc/passwd", ".._.._etc_passwd"},
-      {std::string("a\0b", 3), "a_b"},
+      {std::string("a\0b", 3), "a\\0b"},
       {"..", "_"},
       {".", "_"},
       {".a.", ".a."},

@@ -15,9 +15,11 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <ranges>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "mariadb_server.h"
 #include "run_tool.h"
@@ -286,8 +288,23 @@ class HeadOffice : public testing::Test {
                    HeadOfficeRows("DailyDataTB", "DD_GROUP, DD_SANGHO, DD_CHAIRMAN, DD_RDATE"));
   }
 
+  // Line breaks inside values are shown as \r and \n, as ShopDatabase::Rows
+  // shows them, so that a row stays one line of the client's output.
   std::vector<std::string> HeadOfficeRows(const std::string& table, const std::string& columns) {
-    return server_->Rows(kHeadOffice, "SELECT " + columns + " FROM " + table);
+    const std::string names =
+        columns != "*" ? columns
+                       : server_->Rows(kHeadOffice,
+                                       "SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY ORDINAL_POSITION "
+                                       "SEPARATOR ', ') FROM information_schema.COLUMNS WHERE "
+                                       "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '" +
+                                           table + "'")[0];
+    std::string shown;
+    for (const auto part : std::views::split(std::string_view(names), std::string_view(", "))) {
+      const std::string column(part.begin(), part.end());
+      shown += std::string(shown.empty() ? "" : ", ") + "REPLACE(REPLACE(" + column +
+               ", CHAR(13), '\\\\r'), CHAR(10), '\\\\n')";
+    }
+    return server_->Rows(kHeadOffice, "SELECT " + shown + " FROM " + table);
   }
 
   void PrintFigures() {
@@ -507,10 +524,8 @@ TEST_F(HeadOffice, DISABLED_CardPaymentAddedToAChangedSaleArrivesOnce) {
   ExpectShopRowsAtHeadOffice();
 }
 
-// A remark typed on two lines. Disabled while it fails: the line break goes
-// into the script as it is, splits the statement, and the head office
-// refuses the whole script.
-TEST_F(HeadOffice, DISABLED_RemarkWithALineBreakArrivesIntact) {
+// A remark typed on two lines keeps its statement on one line of the script.
+TEST_F(HeadOffice, RemarkWithALineBreakArrivesIntact) {
   MakeShop(1, 4);
   RunPending();
   LoadPending();

@@ -12,6 +12,21 @@ void HalfEven(sqlite3_context* context, int, sqlite3_value** args) {
   sqlite3_result_int64(context, std::llrint(sqlite3_value_double(args[0])));
 }
 
+// Line breaks shown as \r and \n, so that a row stays one line.
+std::string ShownValue(const std::string& value) {
+  std::string shown;
+  for (char c : value) {
+    if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 }  // namespace
 
 ShopDatabase::ShopDatabase(const std::string& folder) {
@@ -48,7 +63,7 @@ std::vector<std::string> ShopDatabase::Rows(const std::string& query,
     std::string row;
     for (int column = 0; column < sqlite3_column_count(raw); ++column) {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, column));
-      row += (column ? "\t" : "") + std::string(text ? text : "NULL");
+      row += (column ? "\t" : "") + ShownValue(text ? text : "NULL");
     }
     rows.push_back(row);
   }
