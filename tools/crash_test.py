@@ -206,7 +206,10 @@ class Trading:
 
     def make_part(self, db, sales, rng, number):
         rows = collections.defaultdict(list)
-        top = {key: db.execute(query).fetchone()[0] + 1 + number * 1000 for key, query in (
+        # Numbers above the shop's, apart from the other parts' (a sale has
+        # at most four items).
+        first = 1 + number * 10 * (sales + 100)
+        top = {key: db.execute(query).fetchone()[0] + first for key, query in (
             ("sale", "SELECT max(S_ID) FROM Selling"),
             ("item", "SELECT max(SI_ID) FROM Selling_Item"),
             ("customer", "SELECT max(ss_id) FROM config.customer_selling_sum"),
