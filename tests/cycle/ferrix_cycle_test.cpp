@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -121,9 +122,9 @@ class CycleRun : public testing::Test {
   }
 
   // Runs ferrix once and gives the texts it added to the run log.
-  std::vector<std::string> RunFerrix() const {
+  std::vector<std::string> RunFerrix(const std::vector<std::string>& args = {}) const {
     const size_t before = folder_.RunLogTexts().size();
-    const RunResult run = folder_.Run(folder_.Ferrix(), {});
+    const RunResult run = folder_.Run(folder_.Ferrix(), args);
     EXPECT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> texts = folder_.RunLogTexts();
     return {texts.begin() + static_cast<std::ptrdiff_t>(std::min(before, texts.size())),
@@ -219,6 +220,10 @@ struct TransferFault {
   const char* password;
 };
 
+void PrintTo(const TransferFault& fault, std::ostream* out) {
+  *out << fault.name;
+}
+
 class FailedTransfer : public CycleRun, public testing::WithParamInterface<TransferFault> {};
 
 // Both transports fail: the file stays and the next run starts with the other
@@ -232,7 +237,8 @@ TEST_P(FailedTransfer, FallbackIsTriedTheFileStaysAndALaterRunSendsIt) {
     if (*fault.serverMode) server.emplace(serverRoot_.path(), kUser, kPassword, fault.serverMode);
     WriteFtpIni(server ? server->port() : ClosedPort(), fault.password);
 
-    EXPECT_THAT(UploadStage(RunFerrix()),
+    // "-debug": the error reports of the transports go to the daily log as well.
+    EXPECT_THAT(UploadStage(RunFerrix({"-debug"})),
                 ElementsAre(StartsWith("UploadFileINet - Start ... 20240105_093000_가게.txt.gz → "
                                        "/FX_s1/20240105_093000_"),
                             "UploadFileINet - Failure!",
@@ -301,6 +307,18 @@ TEST_F(CycleRun, LeftoverCompressorIsKilled) {
   EXPECT_NE(killed, log.end());
   EXPECT_LT(killed, std::ranges::find(log, "MakeSQL ... START"));
   EXPECT_EQ(log.back(), kDone);
+}
+
+TEST_F(CycleRun, ScriptStaysWhenTheCompressorCannotStart) {
+  fs::remove(folder_ / "gzip.exe");
+  WriteWork(kPendingName, kScript);
+
+  const std::vector<std::string> log = RunFerrix();
+
+  EXPECT_THAT(log, Contains(StartsWith("SQL 압축 실패 ... " + std::string(kPendingName))));
+  EXPECT_EQ(log.back(), kDone);
+  EXPECT_THAT(WorkFiles(), ElementsAre(kPendingName));
+  EXPECT_EQ(FromAnsi(ReadFile(Work(kPendingName))), kScript);
 }
 
 // The marker of a script generation that started less than 30 minutes ago is
