@@ -104,7 +104,7 @@ TEST_F(HostileShop, DatabaseLockedByAnotherWriterNeitherHangsTheRunNorLosesARow)
     writer.reset();
     status = run.Wait(std::chrono::seconds(60));
   }
-  EXPECT_EQ(status, 0) << "the run hangs";
+  EXPECT_EQ(status, 0) << "no status: the run hangs";
   const std::vector<std::string> texts = folder_.RunLogTexts();
   ExpectRunEnded(texts);
   EXPECT_THAT(texts, Contains("E)JetOpenDB[0]" + path + ": (5) database is locked"));
