@@ -142,14 +142,14 @@ class CycleRun : public testing::Test {
     return "";
   }
 
-  std::string Gunzip(const std::string& path) const {
-    const std::string out = serverRoot_ / "gunzip.out";
+  static std::string Gunzip(const std::string& path) {
+    const TempFolder output;
     {
-      Child gzip(FindProgram("gzip"), {"-dc", path}, EnvironmentWithDisplay(""), out,
-                 serverRoot_ / "gunzip.err");
+      Child gzip(FindProgram("gzip"), {"-dc", path}, EnvironmentWithDisplay(""), output / "out",
+                 output / "err");
       EXPECT_EQ(gzip.Wait(std::chrono::seconds(10)), 0) << path;
     }
-    return ReadFile(out);
+    return ReadFile(output / "out");
   }
 
   // Every log of the program folder (run log, transfer log, daily log) as UTF-8.
@@ -162,8 +162,9 @@ class CycleRun : public testing::Test {
   }
   void ExpectNoPasswordInTheLogs() const {
     const std::string logs = AllLogs();
-    for (const std::string secret : {"Pw-7Qz", "Wrong-4Kd"}) {
-      EXPECT_THAT(logs, Not(HasSubstr(secret)));
+    for (const std::string password : {kPassword, kWrongPassword}) {
+      // The part before "@" also catches the password percent-encoded in an address.
+      EXPECT_THAT(logs, Not(HasSubstr(password.substr(0, password.find('@')))));
     }
   }
 
