@@ -154,6 +154,21 @@ void WriteStartLines(const std::string& argumentText, const std::string& logPath
           logPath);
 }
 
+// A run restarted within the second of a run that was cut short would get
+// that run's script name, append to its half-written line or compress over
+// its waiting archive: wait for a second whose script name is free.
+void NameFreshRunFiles(RunContext& context) {
+  constexpr int kTries = 50;  // 100 ms apart
+  for (int attempt = 0;; ++attempt) {
+    NameRunFiles(context, Now());
+    std::error_code ec;
+    const bool taken = std::filesystem::exists(context.ScriptPath, ec) ||
+                       std::filesystem::exists(context.ScriptPath + ".gz", ec);
+    if (!taken || attempt == kTries) return;
+    SleepMs(100);
+  }
+}
+
 }  // namespace
 
 int Main(const std::string& argumentText) {
@@ -195,7 +210,7 @@ LoadResult Form_Load(frmFerrix& form, const std::string& argumentText) {
     statement = 5;
     context.ConfigDbPath = context.ProgramFolder + "/config.mdb";
     context.DataDbPath = context.ProgramFolder + "/data.mdb";
-    NameRunFiles(context, Now());
+    NameFreshRunFiles(context);
     statement = 6;
     const CommandLine line = ReadCommandLine(argumentText);
     if (line.close) return LoadResult::kEnded;

@@ -1,9 +1,11 @@
 #include "export/upload_script.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 #include "app/run_context.h"
@@ -47,6 +49,18 @@ void UploadScript::Open() {
     const int error = errno;
     throw Error(error, std::strerror(error));
   }
+  SyncFolder();
+}
+
+// The script's name in its folder must be as durable as its lines.
+void UploadScript::SyncFolder() const {
+  const std::string folder = std::filesystem::path(path_).parent_path().string();
+  const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  const int synced = fsync(fd);
+  const int error = errno;
+  close(fd);
+  if (synced != 0) throw Error(error, std::strerror(error));
 }
 
 void UploadScript::Fail(int error) {

@@ -26,6 +26,7 @@ class UploadScript {
 
  private:
   void Open();
+  void SyncFolder() const;
   [[noreturn]] void Fail(int error);
 
   std::FILE* file_ = nullptr;

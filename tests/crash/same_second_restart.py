@@ -66,7 +66,8 @@ def start_second(run):
 
 def kill_and_restart(shop, ready, trading_part):
     """Kills a run when ready(work folder) holds, lets the shop sell, starts the
-    next run at once; True when both runs started in the same second."""
+    next run at once; True when the next run was launched within the killed
+    run's second."""
     wait_for_second_start()
     run = crash_test.Run(shop)
     if not poll(lambda: ready(shop / "AutoLoadData") or run.process.poll() is not None):
@@ -76,9 +77,10 @@ def kill_and_restart(shop, ready, trading_part):
     run.process.kill()
     run.process.wait()
     crash_test.Trading.apply(shop, trading_part)
+    launched = time.strftime("%H:%M:%S")
     restart = crash_test.Run(shop)
     restart.finish(600)
-    return start_second(run) == start_second(restart)
+    return start_second(run) == launched
 
 
 def case(work, name, sales, ready, ferrix, server, rng):
