@@ -1,7 +1,8 @@
 // Scaling of script generation: for each shop given, one pending-mode export
 // of a fresh copy, timed against `sqlite3 .dump` of the same databases, as one
 // row of a markdown table. Every export runs in its own child process, so
-// each peak memory figure belongs to one size alone.
+// each peak memory figure belongs to one size alone. Wall and CPU time are
+// both shown: on a shared machine the CPU time is the steadier figure.
 //
 //   ferrix_scaling WORK_FOLDER SHOP_FOLDER...
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,6 +41,25 @@ double SecondsSince(Clock::time_point start) {
 
 double Seconds(const timeval& t) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+struct Timing {
+  double seconds = 0;     // wall clock
+  double cpuSeconds = 0;  // user + system
+};
+
+// Collects a child: its resource use, or nothing unless it ended with status 0.
+std::optional<rusage> Collect(pid_t child) {
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return std::nullopt;
+  }
+  return usage;
+}
+
+double CpuSeconds(const rusage& usage) {
+  return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
 }
 
 void CopyShop(const fs::path& shop, const fs::path& work) {
@@ -80,22 +101,24 @@ pid_t SpawnDump(const fs::path& database, int outputFd) {
   return child;
 }
 
-void AwaitDump(pid_t child) {
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw std::runtime_error("sqlite3 .dump failed");
-  }
+// The CPU seconds of a dump.
+double AwaitDump(pid_t child) {
+  const std::optional<rusage> usage = Collect(child);
+  if (!usage) throw std::runtime_error("sqlite3 .dump failed");
+  return CpuSeconds(*usage);
 }
 
-// Seconds that dumping the shop's databases to /dev/null takes.
-double DumpSeconds(const fs::path& work) {
+// The time that dumping the shop's databases to /dev/null takes.
+Timing TimeDump(const fs::path& work) {
+  Timing timing;
   const Clock::time_point start = Clock::now();
   for (const char* name : kDumpedDatabases) {
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null < 0) throw std::runtime_error("cannot open /dev/null");
-    AwaitDump(SpawnDump(work / name, null));
+    timing.cpuSeconds += AwaitDump(SpawnDump(work / name, null));
   }
-  return SecondsSince(start);
+  timing.seconds = SecondsSince(start);
+  return timing;
 }
 
 // Bytes that dumping the shop's databases writes (a second, untimed dump).
@@ -135,8 +158,7 @@ void PointContextAt(const fs::path& work) {
 }
 
 struct ExportRun {
-  double seconds = 0;
-  double cpuSeconds = 0;
+  Timing timing;
   long peakKiB = 0;
 };
 
@@ -159,16 +181,13 @@ ExportRun RunExport(const fs::path& work) {
   }
   close(pipeFds[1]);
   ExportRun run;
-  const bool received = read(pipeFds[0], &run.seconds, sizeof run.seconds) == sizeof run.seconds;
+  double& seconds = run.timing.seconds;
+  const bool received = read(pipeFds[0], &seconds, sizeof seconds) == sizeof seconds;
   close(pipeFds[0]);
-  int status = 0;
-  rusage usage{};
-  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) ||
-      !received) {
-    throw std::runtime_error("FX_MakeSQL failed");
-  }
-  run.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-  run.peakKiB = usage.ru_maxrss;
+  const std::optional<rusage> usage = Collect(child);
+  if (!usage || !received) throw std::runtime_error("FX_MakeSQL failed");
+  run.timing.cpuSeconds = CpuSeconds(*usage);
+  run.peakKiB = usage->ru_maxrss;
   return run;
 }
 
@@ -200,15 +219,23 @@ void RequireCleanRunLog(const fs::path& log) {
   }
 }
 
-double PerSecond(int64_t count, double seconds) {
-  return static_cast<double>(count) / seconds;
+// "wall (cpu)" with the given decimals.
+std::string WallAndCpu(double wall, double cpu, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f (%.*f)", decimals, wall, decimals, cpu);
+  return text;
+}
+
+std::string Rate(int64_t count, const Timing& timing) {
+  const auto n = static_cast<double>(count);
+  return WallAndCpu(n / timing.seconds, n / timing.cpuSeconds, 0);
 }
 
 void PrintHeader() {
   std::printf(
-      "| Pending sales | Statement lines | Script MB | Export s | CPU s | Sales/s | Lines/s "
-      "| Peak MB | .dump s | Export / .dump time | Script / .dump bytes |\n"
-      "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+      "| Pending sales | Statement lines | Script MB | Export s | Sales/s | Lines/s | Peak MB "
+      "| .dump s | Export / .dump time | Script / .dump bytes |\n"
+      "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
 }
 
 void MeasureShop(const fs::path& shop, const fs::path& work) {
@@ -217,7 +244,7 @@ void MeasureShop(const fs::path& shop, const fs::path& work) {
   const int64_t pending = PendingSales(work / "data.mdb");
   std::fprintf(stderr, "%s: %lld pending sales; sqlite3 .dump\n", shop.c_str(),
                static_cast<long long>(pending));
-  const double dumpSeconds = DumpSeconds(work);
+  const Timing dump = TimeDump(work);
   const int64_t dumpBytes = DumpBytes(work);
   std::fprintf(stderr, "%s: FX_MakeSQL\n", shop.c_str());
   const ExportRun run = RunExport(work);
@@ -227,11 +254,14 @@ void MeasureShop(const fs::path& shop, const fs::path& work) {
     throw std::runtime_error("exported " + std::to_string(script.sales) + " of " +
                              std::to_string(pending) + " pending sales");
   }
-  std::printf("| %lld | %lld | %.1f | %.2f | %.2f | %.0f | %.0f | %.1f | %.2f | %.2f | %.2f |\n",
+  const Timing& made = run.timing;
+  std::printf("| %lld | %lld | %.1f | %s | %s | %s | %.1f | %s | %s | %.2f |\n",
               static_cast<long long>(pending), static_cast<long long>(script.statements),
-              static_cast<double>(script.bytes) / 1e6, run.seconds, run.cpuSeconds,
-              PerSecond(pending, run.seconds), PerSecond(script.statements, run.seconds),
-              static_cast<double>(run.peakKiB) / 1024, dumpSeconds, run.seconds / dumpSeconds,
+              static_cast<double>(script.bytes) / 1e6,
+              WallAndCpu(made.seconds, made.cpuSeconds, 1).c_str(), Rate(pending, made).c_str(),
+              Rate(script.statements, made).c_str(), static_cast<double>(run.peakKiB) / 1024,
+              WallAndCpu(dump.seconds, dump.cpuSeconds, 1).c_str(),
+              WallAndCpu(made.seconds / dump.seconds, made.cpuSeconds / dump.cpuSeconds, 1).c_str(),
               static_cast<double>(script.bytes) / static_cast<double>(dumpBytes));
   std::fflush(stdout);
   fs::remove_all(work);

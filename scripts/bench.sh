@@ -13,7 +13,7 @@ sizes=${FERRIX_BENCH_SIZES:-10000 100000 1000000}
 sales_per_day=1000
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" --target ferrix_scaling
+cmake --build "$build" -j "$(nproc)" --target ferrix_scaling ferrix_row_costs
 
 # A shop is made once per size and kept; a half-made one is made again.
 shops=()
@@ -36,6 +36,7 @@ echo "$table"
 [ -z "${FERRIX_BENCH_SIZES:-}" ] || exit 0
 
 cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')
+commit=$(git describe --always --dirty 2>/dev/null || echo unknown)
 cat >docs/scaling.md <<EOF
 # Scaling of script generation
 
@@ -48,13 +49,17 @@ payments, customer sales, attendance, removals, the daily summary).
 *.dump s* is \`sqlite3 data.mdb .dump > /dev/null\` plus the same for
 \`config.mdb\` on the same shop: how fast the rows can be read and printed as
 SQL at all. *Export / .dump time* and *Script / .dump bytes* compare the two.
+Times and rates read "wall clock (CPU time)": on a busy machine the CPU
+figures are the steadier ones.
 
 ${table}
 
-Machine: ${cpu}, $(nproc) cores; $(date -u '+%Y-%m-%d %H:%M UTC'). Load average
-(1, 5, 15 min) before: ${load_before}; after: ${load_after}. The machine was
-shared with other work, so the times are upper bounds.
+Machine: ${cpu}, $(nproc) cores; $(date -u '+%Y-%m-%d %H:%M UTC'); commit ${commit}.
+Load average (1, 5, 15 min) before: ${load_before}; after: ${load_after}. The
+machine was shared with other work, so the wall-clock times are upper bounds.
 
-Regenerate with \`scripts/bench.sh\`.
+Regenerate with \`scripts/bench.sh\`. What one row costs, piece by piece (value
+conversions, code page, field lookup, the per-sale item query, the card fee
+lookup): \`${build##*/}/bench/ferrix_row_costs\` (Google Benchmark).
 EOF
 echo "wrote docs/scaling.md"
