@@ -104,11 +104,16 @@ bool MakeSQL_DailyDataTB() {
     DateTime day = first;
     for (int number = 1; number <= days; ++number) {
       step = 3;
-      GetDailyData(day);
-      step = 4;
-      Script().Write(DailyDataRemoval(day));
-      step = 5;
-      Script().Write(DailyDataInsert(day, Figures()));
+      if (GetDailyData(day)) {
+        step = 4;
+        Script().Write(DailyDataRemoval(day));
+        step = 5;
+        Script().Write(DailyDataInsert(day, Figures()));
+      } else {
+        // Half-computed figures would replace the head office's row of the
+        // day; the day is sent again by a later run whose figures are whole.
+        MsgFile(kSkippedDay + day.Text(), Ctx().LogPath);
+      }
       day = day.AddDays(1);
     }
     step = 6;

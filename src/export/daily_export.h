@@ -9,8 +9,12 @@
 
 namespace ferrix {
 
+// The run-log line of a day left out because its figures could not be computed.
+inline constexpr char kSkippedDay[] = "MakeSQL ... (6) DailyDataTB 결산 오류로 제외 ... ";
+
 // For every day from DateFrom to DateTo: the removal of the shop's row of the
-// day and its insert. Never adds to SourceCount. False when an error ended it.
+// day and its insert; a day whose figures fail is left out with its line.
+// Never adds to SourceCount. False when an error ended it.
 bool MakeSQL_DailyDataTB();
 
 // The two statements of one day, as they go into the upload script.

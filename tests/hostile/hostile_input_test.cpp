@@ -66,7 +66,6 @@ INSTANTIATE_TEST_SUITE_P(ShopDatabases, NotADatabase, testing::Values("data.mdb"
 // The day's summary is computed from data.mdb; sent without it, it would
 // replace the head office's figures of the day with zeros.
 TEST_F(HostileShop, DaySummaryIsNotSentWithoutItsFigures) {
-  GTEST_SKIP() << "waits for MakeSQL_DailyDataTB to leave out a day whose GetDailyData failed";
   ServeFtp();
   WriteFile(Path("data.mdb"), AccessFileBytes());
   ExpectRunEnded(RunFerrix());

@@ -67,12 +67,12 @@ TEST_F(DailyExport, PeriodEndingBeforeItStartsWritesOnlyTheEndLine) {
   EXPECT_EQ(RunLog(), kEndLine);
 }
 
-TEST_F(DailyExport, FailedDayIsStillWrittenWithTheFiguresSoFar) {
+// Half-computed figures would replace the head office's row with wrong ones.
+TEST_F(DailyExport, FailedDayIsLeftOutWithItsLine) {
   std::filesystem::remove(OutgoDb());
   EXPECT_TRUE(Export("2009-03-14", "2009-03-14"));
-  const std::string script = FromAnsi(ReadFile(Ctx().ScriptPath));
-  EXPECT_NE(script.find(" 92700, "), std::string::npos) << script;  // TotPrice of the day
-  EXPECT_EQ(RunLog(), kEndLine);
+  EXPECT_FALSE(std::filesystem::exists(Ctx().ScriptPath));
+  EXPECT_EQ(RunLog(), "14:30:05 " + std::string(kSkippedDay) + "2009-03-14\r\n" + kEndLine);
 }
 
 TEST_F(DailyExport, UnreadablePeriodIsReportedWithoutTheEndLine) {
