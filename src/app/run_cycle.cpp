@@ -129,12 +129,12 @@ void CompressScripts(const CycleLimits& limits) {
   };
   for (const std::string& name : SortedNames(isScript)) {
     const std::string path = WorkFolder() + "/" + name;
-    CloseCutScript(path);
     std::unique_ptr<ChildProcess> compressor;
     try {
+      CloseCutScript(path);
       compressor = std::make_unique<ChildProcess>(Ctx().ProgramFolder + "/" + kCompressor,
                                                   std::vector<std::string>{"-f", path});
-    } catch (const Error& e) {
+    } catch (const std::exception& e) {
       // The script stays and the next run tries again.
       MsgFileMS("SQL 압축 실패 ... " + name + " (" + e.what() + ")", Ctx().LogPath);
       continue;
@@ -169,9 +169,13 @@ void UploadCompressedFiles() {
     } else {
       continue;  // no transport chosen: the file waits
     }
-    // The file stays in the work folder, and a later run sends it.
-    if (!sent)
+    if (!sent) {
+      // The file stays in the work folder for a later run. The later files
+      // wait with it: the head office must apply the scripts in their order,
+      // or an older copy of a changed row would overwrite the newer one.
       MsgFileMS("UploadFile 2pass Falure! & Kill " + WorkFolder() + "/" + name, ctx.LogPath);
+      return;
+    }
   }
 }
 
