@@ -38,7 +38,7 @@ int Px(int twips) {
   return twips / kTwipsPerPixel;
 }
 
-struct LabelSpec {
+struct LabelLayout {
   int left, top, width, height;  // twips
   const char* text;
   Fl_Color colour = FL_BLACK;
@@ -48,10 +48,10 @@ struct LabelSpec {
 };
 
 constexpr char kMessageText[] = "데이터를 업로드 중입니다. 잠시 기다려 주십시오.";
-constexpr LabelSpec kMessage{1875, 915, 5325, 255, kMessageText, FL_WHITE, FL_ALIGN_RIGHT};
-constexpr LabelSpec kVersion{225, 915, 1275, 255, "", kVersionColour, FL_ALIGN_CENTER};
+constexpr LabelLayout kMessage{1875, 915, 5325, 255, kMessageText, FL_WHITE, FL_ALIGN_RIGHT};
+constexpr LabelLayout kVersion{225, 915, 1275, 255, "", kVersionColour, FL_ALIGN_CENTER};
 // The size, time and rate fields and their captions; nothing writes the fields.
-constexpr LabelSpec kFields[] = {
+constexpr LabelLayout kFields[] = {
     {990, 2250, 525, 255, "용량:"},                                          // LBL(5)
     {1530, 2250, 1815, 255, "", FL_BLACK, FL_ALIGN_CENTER, true},            // lblSize
     {3360, 2250, 315, 255, "KB", FL_BLACK, FL_ALIGN_RIGHT},                  // LBL(4)
@@ -63,14 +63,14 @@ constexpr LabelSpec kFields[] = {
     {1725, 7350, 525, 255, "KB/s", FL_BLACK, FL_ALIGN_RIGHT, false, false},  // LBL(2)
 };
 
-Fl_Box* AddLabel(const LabelSpec& spec) {
-  auto* label = new Fl_Box(Px(spec.left), Px(spec.top), Px(spec.width), Px(spec.height), spec.text);
+Fl_Box* AddLabel(const LabelLayout& layout) {
+  auto* label = new Fl_Box(Px(layout.left), Px(layout.top), Px(layout.width), Px(layout.height), layout.text);
   label->box(FL_NO_BOX);
-  label->labelfont(spec.bold ? kLabelBoldFont : kLabelFont);
+  label->labelfont(layout.bold ? kLabelBoldFont : kLabelFont);
   label->labelsize(kLabelSize);
-  label->labelcolor(spec.colour);
-  label->align(FL_ALIGN_INSIDE | FL_ALIGN_TOP | spec.align);
-  if (!spec.visible) label->hide();
+  label->labelcolor(layout.colour);
+  label->align(FL_ALIGN_INSIDE | FL_ALIGN_TOP | layout.align);
+  if (!layout.visible) label->hide();
   return label;
 }
 
@@ -174,7 +174,7 @@ frmFerrix::frmFerrix() : Fl_Double_Window(kWidth, kHeight, "Quolmar 데이터 �
   PG_->labelsize(12);
   PG_->color(FL_WHITE);
   PG_->selection_color(fl_rgb_color(0x86, 0xB9, 0xEA));
-  for (const LabelSpec& field : kFields) AddLabel(field);
+  for (const LabelLayout& field : kFields) AddLabel(field);
   AddButton(675, 2925, "최 소 화", 1);
   AddButton(4875, 2925, "취   소", 0);
   end();
