@@ -64,7 +64,8 @@ constexpr LabelLayout kFields[] = {
 };
 
 Fl_Box* AddLabel(const LabelLayout& layout) {
-  auto* label = new Fl_Box(Px(layout.left), Px(layout.top), Px(layout.width), Px(layout.height), layout.text);
+  auto* label =
+      new Fl_Box(Px(layout.left), Px(layout.top), Px(layout.width), Px(layout.height), layout.text);
   label->box(FL_NO_BOX);
   label->labelfont(layout.bold ? kLabelBoldFont : kLabelFont);
   label->labelsize(kLabelSize);
