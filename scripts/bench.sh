@@ -12,6 +12,8 @@ build=${FERRIX_BENCH_BUILD:-build-bench}
 sizes=${FERRIX_BENCH_SIZES:-10000 100000 1000000}
 sales_per_day=1000
 
+# The sources as built: the commit, "-dirty" with uncommitted changes.
+commit=$(git describe --always --dirty 2>/dev/null || echo unknown)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" --target ferrix_scaling ferrix_row_costs
 
@@ -36,7 +38,6 @@ echo "$table"
 [ -z "${FERRIX_BENCH_SIZES:-}" ] || exit 0
 
 cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')
-commit=$(git describe --always --dirty 2>/dev/null || echo unknown)
 cat >docs/scaling.md <<EOF
 # Scaling of script generation
 
