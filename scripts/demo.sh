@@ -40,5 +40,7 @@ echo "== on the server"
 ls -l "$server_root"/FX_demo
 echo "== first lines of the uploaded script"
 for gz in "$server_root"/FX_demo/*.gz; do
-  gzip -dc "$gz" | iconv -f CP949 -t UTF-8 | head -n 5 | cut -c 1-200
+  # sed reads to the end: head would close the pipe early, and pipefail would
+  # report the SIGPIPE as a failed demo.
+  gzip -dc "$gz" | iconv -f CP949 -t UTF-8 | sed -n "1,5p" | cut -c 1-200
 done

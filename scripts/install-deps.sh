@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, the demo and the tests need,
-# when any of them is missing.
+# when any of them is missing. Recommended packages are not installed, so
+# everything used is named here: fluid because FLTK's CMake package refers to
+# it, libxext-dev for the window's rounded outline.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsqlite3-dev sqlite3 libcurl4-openssl-dev libfltk1.3-dev fonts-nanum
+  libsqlite3-dev sqlite3 libcurl4-openssl-dev libfltk1.3-dev fluid libxext-dev fonts-nanum
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-pyftpdlib gzip wput
   xvfb x11-utils xdotool imagemagick strace
