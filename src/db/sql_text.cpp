@@ -193,6 +193,10 @@ std::string RewriteJetSql(std::string_view jet) {
     const Token& token = tokens[i];
     if (token.kind == TokenKind::Date) {
       sql += DateLiteral(token.text);
+    } else if (token.kind == TokenKind::Text) {
+      // Jet compares texts ignoring letter case; a collation on the literal
+      // decides every comparison it takes part in, whatever the column's.
+      sql += std::string(token.text) + " COLLATE NOCASE";
     } else if (IsSymbol(token, '&')) {
       sql += "||";
     } else if (IsWord(token, "True")) {

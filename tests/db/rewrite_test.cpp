@@ -14,14 +14,16 @@ TEST(RewriteJetSql, TurnsTheJetDialectIntoSqlite) {
       {"SELECT * FROM Selling  Where rDate >= #2009-03-14#   And rDate <= #2009-3-4 19:05#",
        "SELECT * FROM Selling  Where rDate >= '2009-03-14'   And rDate <= '2009-03-04 19:05:00'"},
       {"SELECT '20' & Left([date],2) & '.' AS days",
-       "SELECT '20' || \"Left\"([date],2) || '.' AS days"},
+       "SELECT '20' COLLATE NOCASE || \"Left\"([date],2) || '.' COLLATE NOCASE AS days"},
       {"WHERE is_service=True AND void = false OR x=TRUE",
        "WHERE is_service=-1 AND void = 0 OR x=-1"},
       {"SELECT TrueName, IsTrue, False_1 FROM t", "SELECT TrueName, IsTrue, False_1 FROM t"},
       {"FROM a Left Join b ON a.id = b.id", "FROM a Left Join b ON a.id = b.id"},
       {"SELECT left (x, 1), Mid(x, 2, 3)", "SELECT \"left\" (x, 1), Mid(x, 2, 3)"},
       {"WHERE d = #not a date#", "WHERE d = 'not a date'"},
-      {"WHERE n = 'a # b' AND m = 3 # 4", "WHERE n = 'a # b' AND m = 3 # 4"},
+      {"WHERE n = 'a # b' AND m = 3 # 4", "WHERE n = 'a # b' COLLATE NOCASE AND m = 3 # 4"},
+      // Jet compares texts ignoring case; dates keep the column's order for its index.
+      {"Where Card_Kind = 'bc'", "Where Card_Kind = 'bc' COLLATE NOCASE"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RewriteJetSql(c.jet), c.sqlite) << c.jet;
@@ -30,14 +32,16 @@ TEST(RewriteJetSql, TurnsTheJetDialectIntoSqlite) {
 
 TEST(RewriteJetSql, LeavesLiteralsAndNamesUntouched) {
   const char* untouched[] = {
-      "WHERE Card_Kind = 'it''s & True #2009-01-01#'",
       "SELECT [a & b], [True], [Left](x) FROM t",
       "SELECT \"x & True\", \"say \"\"False\"\" & #1#\" FROM t",
-      "WHERE name = '미소 & 김밥' AND memo = 'unclosed & True",
   };
   for (const char* sql : untouched) {
     EXPECT_EQ(RewriteJetSql(sql), sql);
   }
+  EXPECT_EQ(RewriteJetSql("WHERE Card_Kind = 'it''s & True #2009-01-01#'"),
+            "WHERE Card_Kind = 'it''s & True #2009-01-01#' COLLATE NOCASE");
+  EXPECT_EQ(RewriteJetSql("WHERE name = '미소 & 김밥' AND memo = 'unclosed & True"),
+            "WHERE name = '미소 & 김밥' COLLATE NOCASE AND memo = 'unclosed & True COLLATE NOCASE");
 }
 
 }  // namespace

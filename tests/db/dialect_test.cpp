@@ -1,0 +1,73 @@
+// Queries in the Jet dialect keep Jet's meaning on a shop file: each case
+// holds rows on which SQLite's own reading of the text gives another result.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+
+#include "app/run_context.h"
+#include "db/jet.h"
+#include "support/temp_folder.h"
+
+namespace ferrix {
+namespace {
+
+class JetDialect : public ::testing::Test {
+ protected:
+  JetDialect() {
+    Ctx().ProgramFolder = folder_.path();
+    Execute(
+        "CREATE TABLE Credit_code (Card_Kind TEXT PRIMARY KEY, Rate REAL);"
+        "INSERT INTO Credit_code VALUES ('BC', 3.0), ('Lotte''s', 2.0), ('신한', 3.5);");
+  }
+  ~JetDialect() override { Ctx().ProgramFolder.clear(); }
+
+  void Execute(const std::string& sql) {
+    sqlite3* handle = nullptr;
+    sqlite3_open(path_.c_str(), &handle);
+    const int result = sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(handle);
+    ASSERT_EQ(result, SQLITE_OK) << sql;
+  }
+
+  // The query opened through the database layer; null when it failed.
+  std::unique_ptr<Recordset> Query(const std::string& sql) {
+    database_.reset();
+    std::unique_ptr<Recordset> rows;
+    if (!JetOpenDB(database_, path_) || !JetOpenRST(database_.get(), rows, sql, dbOpenDynaset)) {
+      return nullptr;
+    }
+    return rows;
+  }
+
+  int64_t Count(const std::string& sql) {
+    auto rows = Query(sql);
+    return rows ? rows->RecordCount() : -1;
+  }
+
+  test::TempFolder folder_;
+  const std::string path_ = folder_ / "config.mdb";
+  std::unique_ptr<Database> database_;
+};
+
+TEST_F(JetDialect, TextComparisonsIgnoreLetterCase) {
+  struct Case {
+    const char* sql;
+    int64_t rows;
+  };
+  for (const Case& c : {
+           Case{"SELECT * From Credit_code Where Card_Kind = 'bc'", 1},
+           Case{"SELECT * From Credit_code Where Card_Kind = 'LOTTE''S'", 1},
+           Case{"SELECT * From Credit_code Where 'Bc' = Card_Kind", 1},
+           Case{"SELECT * From Credit_code Where Card_Kind <> 'bC'", 2},
+           Case{"SELECT * From Credit_code Where Card_Kind > 'b' And Card_Kind < 'c'", 1},
+           Case{"SELECT * From Credit_code Where Card_Kind = '신한'", 1},
+           Case{"SELECT * From Credit_code Where Card_Kind = 'B'", 0},
+       }) {
+    EXPECT_EQ(Count(c.sql), c.rows) << c.sql;
+  }
+}
+
+}  // namespace
+}  // namespace ferrix
