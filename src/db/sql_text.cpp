@@ -131,6 +131,14 @@ bool IsLeftCall(const std::vector<Token>& tokens, size_t i) {
   return next < tokens.size() && IsSymbol(tokens[next], '(');
 }
 
+// Appends a piece of SQL so that it cannot run into the text before it: Jet
+// reads "1--1" as 1 minus -1, SQLite would read "--" as the start of a
+// comment and drop the rest of the query.
+void AppendApart(std::string& sql, std::string_view piece) {
+  if (!sql.empty() && sql.back() == '-' && piece.starts_with('-')) sql += ' ';
+  sql += piece;
+}
+
 }  // namespace
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
@@ -192,21 +200,21 @@ std::string RewriteJetSql(std::string_view jet) {
   for (size_t i = 0; i < tokens.size(); ++i) {
     const Token& token = tokens[i];
     if (token.kind == TokenKind::Date) {
-      sql += DateLiteral(token.text);
+      AppendApart(sql, DateLiteral(token.text));
     } else if (token.kind == TokenKind::Text) {
       // Jet compares texts ignoring letter case; a collation on the literal
       // decides every comparison it takes part in, whatever the column's.
-      sql += std::string(token.text) + " COLLATE NOCASE";
+      AppendApart(sql, std::string(token.text) + " COLLATE NOCASE");
     } else if (IsSymbol(token, '&')) {
-      sql += "||";
+      AppendApart(sql, "||");
     } else if (IsWord(token, "True")) {
-      sql += "-1";
+      AppendApart(sql, "(-1)");  // in parentheses: "1-True" must not become "1--1"
     } else if (IsWord(token, "False")) {
-      sql += "0";
+      AppendApart(sql, "(0)");
     } else if (IsLeftCall(tokens, i)) {
-      sql += "\"" + std::string(token.text) + "\"";
+      AppendApart(sql, "\"" + std::string(token.text) + "\"");
     } else {
-      sql += token.text;
+      AppendApart(sql, token.text);
     }
   }
   return sql;

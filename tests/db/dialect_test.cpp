@@ -69,5 +69,22 @@ TEST_F(JetDialect, TextComparisonsIgnoreLetterCase) {
   }
 }
 
+// With "--" read as a comment, the rest of the query would silently go.
+TEST_F(JetDialect, TrueAndFalseStandAnywhereInAnExpression) {
+  struct Case {
+    const char* sql;
+    int64_t rows;
+  };
+  for (const Case& c : {
+           Case{"SELECT * From Credit_code Where Rate > 1-True", 2},
+           Case{"SELECT * From Credit_code Where Rate = 4-True And Card_Kind = 'BC'", 0},
+           Case{"SELECT * From Credit_code Where Rate > 1--1 Or Card_Kind = 'BC'", 2},
+           Case{"SELECT * From Credit_code Where Rate > 3 And True", 1},
+           Case{"SELECT * From Credit_code Where Rate*False-False = 0", 3},
+       }) {
+    EXPECT_EQ(Count(c.sql), c.rows) << c.sql;
+  }
+}
+
 }  // namespace
 }  // namespace ferrix

@@ -16,7 +16,10 @@ TEST(RewriteJetSql, TurnsTheJetDialectIntoSqlite) {
       {"SELECT '20' & Left([date],2) & '.' AS days",
        "SELECT '20' COLLATE NOCASE || \"Left\"([date],2) || '.' COLLATE NOCASE AS days"},
       {"WHERE is_service=True AND void = false OR x=TRUE",
-       "WHERE is_service=-1 AND void = 0 OR x=-1"},
+       "WHERE is_service=(-1) AND void = (0) OR x=(-1)"},
+      // Nothing may run into "--", the start of a comment in SQLite only.
+      {"SELECT 1-True, 2 -TRUE*3, -False FROM t", "SELECT 1-(-1), 2 -(-1)*3, -(0) FROM t"},
+      {"SELECT 1--1, 2---2, 6/-3 FROM t", "SELECT 1- -1, 2- - -2, 6/-3 FROM t"},
       {"SELECT TrueName, IsTrue, False_1 FROM t", "SELECT TrueName, IsTrue, False_1 FROM t"},
       {"FROM a Left Join b ON a.id = b.id", "FROM a Left Join b ON a.id = b.id"},
       {"SELECT left (x, 1), Mid(x, 2, 3)", "SELECT \"left\" (x, 1), Mid(x, 2, 3)"},
