@@ -71,7 +71,9 @@ bool JetOpenDB(std::unique_ptr<Database>& database, const std::string& path);
 bool JetOpenRST(Database* database, std::unique_ptr<Recordset>& recordset,
                 const std::string& source, int type);
 
-// The Jet dialect rewritten for SQLite: #date# literals, &, True/False.
+// The Jet dialect rewritten for SQLite with Jet's meaning: #date# literals,
+// &, True/False, texts compared ignoring case. A #date# literal that is no
+// date raises error 3075.
 std::string RewriteJetSql(std::string_view jet);
 
 }  // namespace ferrix

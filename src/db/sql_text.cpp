@@ -4,8 +4,10 @@
 #include <cctype>
 #include <initializer_list>
 
+#include "db/engine.h"
 #include "db/jet.h"
 #include "db/value.h"
+#include "log/log.h"
 
 namespace ferrix {
 namespace {
@@ -114,13 +116,16 @@ std::string Unquoted(const Token& token) {
   return std::string(token.text.substr(1, token.text.size() - 2));
 }
 
-// A Jet #date# literal as a quoted text in the form the files hold.
+// A Jet #date# literal as a quoted text in the form the files hold, without
+// a collation, so that a date column's index still serves the comparison. A
+// literal that is no date is Jet's error 3075, not a comparison of texts.
 std::string DateLiteral(std::string_view literal) {
-  const std::string_view inside = literal.substr(1, literal.size() - 2);
-  if (auto moment = DateTime::Parse(inside)) return "'" + moment->Text() + "'";
-  std::string quoted = "'";
-  for (char c : inside) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-  return quoted + "'";
+  const std::optional<DateTime> moment = DateTime::Parse(literal.substr(1, literal.size() - 2));
+  if (!moment) {
+    throw Error(engine::kDateSyntaxError,
+                "Syntax error in date in query expression '" + std::string(literal) + "'.");
+  }
+  return "'" + moment->Text() + "'";
 }
 
 // The engine's parser takes LEFT for a join keyword unless it is quoted.

@@ -19,7 +19,10 @@ class JetDialect : public ::testing::Test {
     Ctx().ProgramFolder = folder_.path();
     Execute(
         "CREATE TABLE Credit_code (Card_Kind TEXT PRIMARY KEY, Rate REAL);"
-        "INSERT INTO Credit_code VALUES ('BC', 3.0), ('Lotte''s', 2.0), ('신한', 3.5);");
+        "INSERT INTO Credit_code VALUES ('BC', 3.0), ('Lotte''s', 2.0), ('신한', 3.5);"
+        "CREATE TABLE Selling (S_ID INTEGER PRIMARY KEY, rDate DATE, Price INTEGER);"
+        "INSERT INTO Selling VALUES (1, '2009-03-13', 100), (2, '2009-03-14', 200),"
+        "(3, '2009-03-15', 300);");
   }
   ~JetDialect() override { Ctx().ProgramFolder.clear(); }
 
@@ -84,6 +87,13 @@ TEST_F(JetDialect, TrueAndFalseStandAnywhereInAnExpression) {
        }) {
     EXPECT_EQ(Count(c.sql), c.rows) << c.sql;
   }
+}
+
+// Compared as a text, #20090314# would select no day at all.
+TEST_F(JetDialect, DateLiteralThatCannotBeReadIsAnError) {
+  EXPECT_EQ(Count("SELECT * FROM Selling WHERE rDate >= #2009-03-14#"), 2);
+  EXPECT_EQ(Count("SELECT * FROM Selling WHERE rDate >= #20090314#"), -1);
+  EXPECT_EQ(Count("SELECT * FROM Selling WHERE rDate = #2009-3-14#"), 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "db/jet.h"
+#include "log/log.h"
 
 namespace ferrix {
 namespace {
@@ -23,13 +24,27 @@ TEST(RewriteJetSql, TurnsTheJetDialectIntoSqlite) {
       {"SELECT TrueName, IsTrue, False_1 FROM t", "SELECT TrueName, IsTrue, False_1 FROM t"},
       {"FROM a Left Join b ON a.id = b.id", "FROM a Left Join b ON a.id = b.id"},
       {"SELECT left (x, 1), Mid(x, 2, 3)", "SELECT \"left\" (x, 1), Mid(x, 2, 3)"},
-      {"WHERE d = #not a date#", "WHERE d = 'not a date'"},
       {"WHERE n = 'a # b' AND m = 3 # 4", "WHERE n = 'a # b' COLLATE NOCASE AND m = 3 # 4"},
       // Jet compares texts ignoring case; dates keep the column's order for its index.
       {"Where Card_Kind = 'bc'", "Where Card_Kind = 'bc' COLLATE NOCASE"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RewriteJetSql(c.jet), c.sqlite) << c.jet;
+  }
+}
+
+// Jet refuses them; read as texts they would select a wrong range in silence.
+TEST(RewriteJetSql, DateLiteralThatIsNoDateIsAnError) {
+  for (const char* sql : {"WHERE d = #20090314#", "WHERE d = #not a date#",
+                          "WHERE d >= #2009-02-30#", "WHERE d = #2009-03-14 25:00#",
+                          "WHERE m = 3 # 4 AND d = #2009-03-14#"}) {
+    try {
+      RewriteJetSql(sql);
+      ADD_FAILURE() << sql;
+    } catch (const Error& error) {
+      EXPECT_EQ(error.code(), 3075) << sql;
+      EXPECT_NE(std::string(error.what()).find("Syntax error in date"), std::string::npos);
+    }
   }
 }
 
