@@ -16,11 +16,25 @@ struct CycleLimits {
   uint32_t pollMs = 1000;         // pause between look-ups of the compressor
 };
 
+// The process's exit status, for a scheduler that alerts on failure.
+enum ExitStatus : int {
+  kExitDone = 0,             // everything sent, or nothing to send
+  kExitNotStarted = 1,       // settings missing or a refused command line
+  kExitFilesWaiting = 2,     // files wait in the work folder for a later run
+  kExitCompressorHang = 3,   // the compressor outlived the final wait
+  kExitErrorsReported = 4,   // script generation or the cycle reported an error
+  kExitAnotherInstance = 5,  // another run holds the lock
+};
+
 // Runs the cycle once per process and closes the window at its end.
 void Form_Activate();
 
-// The cycle's steps with the given limits (Form_Activate uses the defaults).
-void RunCycle(const CycleLimits& limits);
+// The cycle's steps with the given limits (Form_Activate uses the defaults);
+// gives the exit status of the run.
+ExitStatus RunCycle(const CycleLimits& limits);
+
+// The exit status of the cycle that ran in this process; kExitDone when none ran.
+ExitStatus CycleExitStatus();
 
 // True for the names of upload scripts and their compressed forms:
 // YYYYMMDD_hhmmss..., at least 19 characters, ending in .txt or .gz.

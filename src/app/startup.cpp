@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <ranges>
 
 #include "app/form_round.h"
@@ -20,6 +21,7 @@
 #include "app/window.h"
 #include "db/convert.h"
 #include "export/progress_meter.h"
+#include "export/script_procedure.h"
 #include "log/log.h"
 #include "sysutil/program_folder.h"
 
@@ -33,16 +35,33 @@ constexpr size_t kPeriodLength = 17;
 const char kManagerSection[] = "경영자";
 
 // Locks the lock file for the life of the process: the descriptor stays open
-// and is not inherited by child processes. False only when another instance
-// holds the lock; any other error is ignored.
+// and is not inherited by child processes. The holder writes its process id
+// and start time into the file, so that a refused start can name it.
+// False only when another instance holds the lock; any other error is ignored.
 bool HoldInstanceLock(const std::string& folder) {
   const std::string path = folder + "/" + kLockFileName;
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return true;
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    const std::string holder = std::to_string(getpid()) + " " + NowDateTime().Format("yyyy-MM-dd hh:nn:ss") + "\n";
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, holder.data(), holder.size(), 0) < 0) {
+      // Unnamed holder: a refused start then says so.
+    }
+    return true;
+  }
   const bool heldElsewhere = errno == EWOULDBLOCK;
   close(fd);
   return !heldElsewhere;
+}
+
+// "process 1234, started 2024-01-05 09:30:00" from the lock file.
+std::string LockHolder(const std::string& folder) {
+  std::ifstream in(folder + "/" + kLockFileName);
+  std::string id, date, time;
+  if (in >> id >> date >> time && std::ranges::all_of(id, [](char c) { return c >= '0' && c <= '9'; })) {
+    return "process " + id + ", started " + date + " " + time;
+  }
+  return "a process that left no name";
 }
 
 // Without a window the cycle shows its progress on a terminal, if there is one.
@@ -103,6 +122,10 @@ std::string Digits(int number, int width) {
   char text[16];
   std::snprintf(text, sizeof text, "%0*d", width, number);
   return text;
+}
+
+std::string DateDigits(const LocalTime& t) {
+  return Digits(t.year, 4) + Digits(t.month, 2) + Digits(t.day, 2);
 }
 
 std::string ReadManagerText(const char* key) {
@@ -172,25 +195,30 @@ void NameFreshRunFiles(RunContext& context) {
 }  // namespace
 
 int Main(const std::string& argumentText) {
-  if (!HoldInstanceLock(ExecutableFolder())) {
+  const std::string folder = ExecutableFolder();
+  if (!HoldInstanceLock(folder)) {
     MsgDebug("Ferrix.exe ... EXIT (App.PrevInstance)");
-    return EXIT_SUCCESS;
+    MsgFile("Ferrix.exe ... EXIT (App.PrevInstance) another run holds the lock: " +
+                LockHolder(folder),
+            RunLogPath(folder, Now()));
+    return kExitAnotherInstance;
   }
   frmFerrix& form = FerrixForm();
   switch (Form_Load(form, argumentText)) {
     case LoadResult::kShowWindow:
       break;
     case LoadResult::kEnded:
-      return EXIT_SUCCESS;
+      return CycleExitStatus();
     case LoadResult::kFailed:
-      return EXIT_FAILURE;
+      return kExitNotStarted;
   }
-  if (!ConnectToDisplay()) {
+  if (ConnectToDisplay()) {
+    form.Show();
+    RunWindowEvents();
+  } else {
     RunWithoutWindow();
-    return EXIT_SUCCESS;
   }
-  form.Show();
-  return RunWindowEvents();
+  return CycleExitStatus();
 }
 
 LoadResult Form_Load(frmFerrix& form, const std::string& argumentText) {
@@ -261,14 +289,17 @@ std::string FileNamePart(const std::string& sangho) {
   return part;
 }
 
+std::string RunLogPath(const std::string& folder, const LocalTime& now) {
+  return folder + "/" + DateDigits(now) + "U.log";
+}
+
 void NameRunFiles(RunContext& context, const LocalTime& now) {
-  const std::string date = Digits(now.year, 4) + Digits(now.month, 2) + Digits(now.day, 2);
   const std::string time = Digits(now.hour, 2) + Digits(now.minute, 2) + Digits(now.second, 2);
   const std::string& folder = context.ProgramFolder;
-  context.ScriptPath =
-      folder + "/AutoLoadData/" + date + "_" + time + "_" + FileNamePart(context.Sangho) + ".txt";
-  context.LogPath = folder + "/" + date + "U.log";
-  context.InetLogPath = folder + "/" + date + "INet.log";
+  context.ScriptPath = folder + "/AutoLoadData/" + DateDigits(now) + "_" + time + "_" +
+                       FileNamePart(context.Sangho) + ".txt";
+  context.LogPath = RunLogPath(folder, now);
+  context.InetLogPath = folder + "/" + DateDigits(now) + "INet.log";
 }
 
 }  // namespace ferrix

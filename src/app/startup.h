@@ -16,7 +16,7 @@ class frmFerrix;
 inline constexpr char kLockFileName[] = "ferrix.lock";
 
 // The process entry. argumentText is the command line after the program path;
-// the result is the exit status.
+// the result is the exit status (ExitStatus of app/run_cycle.h).
 int Main(const std::string& argumentText);
 
 // How the program goes on after Form_Load.
@@ -44,6 +44,9 @@ CommandLine ReadCommandLine(std::string_view argumentText);
 
 // The trade name as it may stand in a file name.
 std::string FileNamePart(const std::string& sangho);
+
+// The run log of a run started at `now`: folder + "/" + YYYYMMDD + "U.log".
+std::string RunLogPath(const std::string& folder, const LocalTime& now);
 
 // ScriptPath, LogPath and InetLogPath for a run started at `now`.
 void NameRunFiles(RunContext& context, const LocalTime& now);

@@ -12,6 +12,9 @@ namespace ferrix {
 // reached its end.
 bool FX_MakeSQL();
 
+// How many error reports script generation has written in this process.
+int ScriptFailureCount();
+
 // Sets DateFrom and DateTo to the current business day.
 bool Get_RDate();
 

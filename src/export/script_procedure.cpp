@@ -7,6 +7,7 @@
 #include "app/ini_accessor.h"
 #include "app/run_context.h"
 #include "db/convert.h"
+#include "export/export.h"
 #include "export/progress_meter.h"
 #include "log/log.h"
 #include "sysutil/clock.h"
@@ -30,7 +31,13 @@ MeterSpan& ExporterSpan() {
   return span;
 }
 
+int& ScriptFailures() {
+  static int count = 0;
+  return count;
+}
+
 void ReportScriptFailure(const std::string& procedure, const Failure& failure) {
+  ++ScriptFailures();
   try {
     Ini().WriteLog("<e>lib_FX_A->" + procedure + "[Erl:=" + std::to_string(failure.statement) +
                        ", Eno:=" + std::to_string(failure.code) + "]\r\n   " + failure.description,
@@ -63,6 +70,8 @@ class SourceProgress {
 };
 
 }  // namespace
+
+int ScriptFailureCount() { return ScriptFailures(); }
 
 bool RunTrapped(const std::string& procedure, const int& step, const std::function<void()>& body) {
   try {

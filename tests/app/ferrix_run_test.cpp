@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run_cycle.h"
 #include "app/startup.h"
 #include "support/program_folder.h"
 
@@ -50,17 +51,20 @@ class FerrixRun : public testing::Test {
   ProgramFolder folder;
 };
 
+// These folders hold no shop databases: every run reports the exporters'
+// errors, and its exit status says so.
 TEST_F(FerrixRun, NoArgumentsIsThePeriodicTask) {
   folder.WriteConfig(kShopConfig);
   const RunResult run = folder.Run(folder.Ferrix(), {});
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, kExitErrorsReported) << run.err;
   EXPECT_EQ(run.err, "");
   ExpectWholeRun(folder, "Periodic task");
 }
 
 TEST_F(FerrixRun, StartLineRepeatsTheArgumentText) {
   folder.WriteConfig(kShopConfig);
-  EXPECT_EQ(folder.Run(folder.Ferrix(), {"-DEBUG", "T2024010120240131"}).status, 0);
+  EXPECT_EQ(folder.Run(folder.Ferrix(), {"-DEBUG", "T2024010120240131"}).status,
+            kExitErrorsReported);
   ExpectWholeRun(folder, "-DEBUG T2024010120240131");
 }
 
@@ -161,11 +165,15 @@ TEST_F(FerrixRun, SecondInstanceEndsWhileTheFirstHoldsTheLock) {
   ASSERT_GE(lock, 0);
   ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
   const RunResult second = folder.Run(folder.Probe(), {"-debug"});
-  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(second.status, kExitAnotherInstance);
   EXPECT_EQ(second.out, "") << "the cycle ran";
-  EXPECT_EQ(folder.FileNames(), kUntouched);
+  // This holder wrote nothing into the lock file; the refusal says so.
+  EXPECT_EQ(folder.RunLogTexts(),
+            std::vector<std::string>{"Ferrix.exe ... EXIT (App.PrevInstance) another run holds "
+                                     "the lock: a process that left no name"});
   close(lock);
-  EXPECT_EQ(folder.Run(folder.Ferrix(), {}).status, 0);
+  std::remove(folder.RunLogPath().c_str());
+  EXPECT_EQ(folder.Run(folder.Ferrix(), {}).status, kExitErrorsReported);
   ExpectWholeRun(folder, "Periodic task");
 }
 

@@ -33,4 +33,6 @@ void Form_Activate() {
   while (form.shown()) Fl::wait(0.1);
 }
 
+ExitStatus CycleExitStatus() { return kExitDone; }
+
 }  // namespace ferrix

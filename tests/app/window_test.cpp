@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "app/run_cycle.h"
 #include "support/program_folder.h"
 
 // Last: Xlib defines macros (None, Bool) that clash with GoogleTest's names.
@@ -234,10 +235,16 @@ TEST_F(WindowTest, ShownInPlaceRoundedAndWorkedByItsButtons) {
   EXPECT_TRUE(screen.ShapeCovers(window, 250, 0));
   EXPECT_TRUE(screen.ShapeCovers(window, 0, 150));
 
-  // A second start ends at once and writes nothing while the window runs.
-  const std::vector<std::string> runLog = folder.RunLogTexts();
-  EXPECT_EQ(folder.Run(folder.Ferrix(), {}, display()).status, 0);
-  EXPECT_EQ(folder.RunLogTexts(), runLog);
+  // A second start ends at once, with one line naming the run it gave way to.
+  std::vector<std::string> runLog = folder.RunLogTexts();
+  const RunResult second = folder.Run(folder.Ferrix(), {}, display());
+  EXPECT_EQ(second.status, kExitAnotherInstance);
+  runLog.push_back("Ferrix.exe ... EXIT (App.PrevInstance) another run holds the lock: process " +
+                   std::to_string(probe.pid()) + ", started ");
+  std::vector<std::string> after = folder.RunLogTexts();
+  ASSERT_EQ(after.size(), runLog.size());
+  after.back().resize(runLog.back().size());
+  EXPECT_EQ(after, runLog);
 
   // Button centres: CMD(1) minimize at 45,195 and CMD(0) close at 325,195, 130 x 73.
   ASSERT_EQ(Click(display(), kLeft + 110, kTop + 231), 0) << "xdotool failed";
@@ -253,7 +260,8 @@ TEST_F(WindowTest, ProgramClosesItsWindowWhenTheCycleEnds) {
   Screen screen(display());
   ASSERT_TRUE(screen.ok());
   const RunResult run = folder.Run(folder.Ferrix(), {}, display());
-  EXPECT_EQ(run.status, 0) << run.err;
+  // The folder holds no shop databases: the exporters' errors set the status.
+  EXPECT_EQ(run.status, kExitErrorsReported) << run.err;
   EXPECT_TRUE(screen.SawWindowCreated());
   const std::vector<std::string> texts = folder.RunLogTexts();
   ASSERT_GE(texts.size(), 3u);

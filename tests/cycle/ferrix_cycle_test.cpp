@@ -10,17 +10,20 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "app/ini_accessor.h"
+#include "app/run_cycle.h"
 #include "cycle_helpers.h"
 #include "db/convert.h"
 #include "support/ftp_server_process.h"
 #include "support/process_name_lock.h"
 #include "support/program_folder.h"
+#include "sysutil/process.h"
 #include "sysutil/text_codec.h"
 
 namespace ferrix::test {
@@ -45,6 +48,10 @@ const char kFailingUploader[] = "#!/bin/sh\nexit 1\n";
 const char kNothingNew[] = "Ferrix.exe ... 새로운 발생이 없음  !!!!!!!!!!";
 const char kCompressed[] = "SQL 압축 ... gzip.exe";
 const char kDone[] = "Ferrix.exe ... UPLOAD DONE !!!!!!!!!!";
+const char kSummary[] = "Ferrix.exe ... SUMMARY rows ";
+const char kNoRows[] =
+    "Ferrix.exe ... SUMMARY rows SellingTB 0, Selling_ItemTB 0, CardItemTB 0, "
+    "CustomerSellingTB 0, EmployeeItemTB 0, DailyDataTB 0";
 const char kScript[] = "Insert Into A (1);\r\n# END #\r\n";
 const char kPendingName[] = "20240105_093000_가게.txt";
 
@@ -122,10 +129,11 @@ class CycleRun : public testing::Test {
   }
 
   // Runs ferrix once and gives the texts it added to the run log.
-  std::vector<std::string> RunFerrix(const std::vector<std::string>& args = {}) const {
+  std::vector<std::string> RunFerrix(const std::vector<std::string>& args = {},
+                                     ExitStatus expected = kExitDone) const {
     const size_t before = folder_.RunLogTexts().size();
     const RunResult run = folder_.Run(folder_.Ferrix(), args);
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, expected) << run.err;
     const std::vector<std::string> texts = folder_.RunLogTexts();
     return {texts.begin() + static_cast<std::ptrdiff_t>(std::min(before, texts.size())),
             texts.end()};
@@ -190,7 +198,7 @@ TEST_F(PendingSales, ScriptArrivesCompressedUnderItsStampAndIsGoneLocally) {
   EXPECT_EQ(log[1], "Ferrix.exe ... START (Periodic task)");
   EXPECT_THAT(log, Contains("MakeSQL ... START"));
   const std::vector<std::string> stage = LinesAfter(log, "MakeSQL ... END");
-  ASSERT_EQ(stage.size(), 5u) << testing::PrintToString(log);
+  ASSERT_EQ(stage.size(), 6u) << testing::PrintToString(log);
   EXPECT_EQ(stage[0], kCompressed);
   const std::string startPrefix = "UploadFileINet - Start ... ";
   ASSERT_THAT(stage[1], StartsWith(startPrefix));
@@ -206,10 +214,23 @@ TEST_F(PendingSales, ScriptArrivesCompressedUnderItsStampAndIsGoneLocally) {
   EXPECT_THAT(stage[2], AllOf(StartsWith("UploadFileINet - Response ... Code: 226, Info: "),
                               HasSubstr("완료")));
   EXPECT_EQ(stage[3], "UploadFileINet - Success & Kill " + Work(script + ".gz"));
-  EXPECT_EQ(stage[4], kDone);
+  EXPECT_EQ(stage[5], kDone);
 
   const std::string sent = FromAnsi(Gunzip(serverRoot_ / ("FX_s1/" + remoteName)));
   EXPECT_THAT(sent, StartsWith("Insert Into SellingTB ("));
+  const auto inserts = [&sent](const std::string& table) {
+    size_t count = 0;
+    for (size_t at = 0; (at = sent.find("Insert Into " + table + " (", at)) != sent.npos; ++at) {
+      ++count;
+    }
+    return std::to_string(count);
+  };
+  EXPECT_THAT(inserts("Selling_ItemTB"), Not("0"));
+  EXPECT_EQ(stage[4], kSummary + std::string("SellingTB 3, Selling_ItemTB ") +
+                          inserts("Selling_ItemTB") + ", CardItemTB " + inserts("CardItemTB") +
+                          ", CustomerSellingTB " + inserts("CustomerSellingTB") +
+                          ", EmployeeItemTB " + inserts("EmployeeItemTB") +
+                          ", DailyDataTB 1 | sent 1 | waiting 0");
   EXPECT_THAT(sent, EndsWith("\r\n# END #\r\n"));
   EXPECT_THAT(WorkFiles(), IsEmpty());
   ExpectNoPasswordInTheLogs();
@@ -239,14 +260,16 @@ TEST_P(FailedTransfer, FallbackIsTriedTheFileStaysAndALaterRunSendsIt) {
     WriteFtpIni(server ? server->port() : ClosedPort(), fault.password);
 
     // "-debug": the error reports of the transports go to the daily log as well.
-    EXPECT_THAT(UploadStage(RunFerrix({"-debug"})),
+    EXPECT_THAT(UploadStage(RunFerrix({"-debug"}, kExitFilesWaiting)),
                 ElementsAre(StartsWith("UploadFileINet - Start ... 20240105_093000_가게.txt.gz → "
                                        "/FX_s1/20240105_093000_"),
                             "UploadFileINet - Failure!",
                             StartsWith("UploadFileWPUT - Start ... 20240105_093000_가게.txt.gz → "
                                        "/FX_s1/20240105_093000_"),
                             "UploadFileWPUT - Failure!",
-                            "UploadFile 2pass Falure! & Kill " + compressed, kDone));
+                            "UploadFile 2pass Falure! & Kill " + compressed,
+                            std::string(kNoRows) + " | sent 0 | waiting 1, oldest 20240105_093000",
+                            kDone));
     EXPECT_EQ(StoredUploadType(), 1);
     EXPECT_THAT(WorkFiles(), ElementsAre(std::string(kPendingName) + ".gz"));
   }
@@ -258,7 +281,8 @@ TEST_P(FailedTransfer, FallbackIsTriedTheFileStaysAndALaterRunSendsIt) {
   EXPECT_THAT(UploadStage(log),
               ElementsAre(StartsWith("UploadFileWPUT - Start ... "), "UploadFileWPUT - Failure!",
                           StartsWith("UploadFileINet - Start ... "),
-                          "UploadFileINet - Success & Kill " + compressed, kDone));
+                          "UploadFileINet - Success & Kill " + compressed,
+                          std::string(kNoRows) + " | sent 1 | waiting 0", kDone));
   EXPECT_EQ(StoredUploadType(), 0);
   EXPECT_THAT(WorkFiles(), IsEmpty());
   const std::string sent = ServerPath(log, std::string(kPendingName) + ".gz");
@@ -276,20 +300,83 @@ INSTANTIATE_TEST_SUITE_P(Cycle, FailedTransfer,
                            return info.param.name;
                          });
 
+struct ServerDownCase {
+  const char* name;
+  bool fileWaits;
+  ExitStatus status;
+  const char* summaryEnd;
+};
+
+void PrintTo(const ServerDownCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ServerDown : public CycleRun, public testing::WithParamInterface<ServerDownCase> {};
+
+// A scheduler learns from the exit status alone whether files are left waiting.
+TEST_P(ServerDown, ExitStatusAndSummarySayWhetherFilesWait) {
+  if (GetParam().fileWaits) WriteWork(kPendingName, kScript);
+  WriteFtpIni(ClosedPort());
+
+  const std::vector<std::string> log = RunFerrix({}, GetParam().status);
+
+  EXPECT_THAT(LinesAfter(log, kCompressed),
+              Contains(std::string(kNoRows) + GetParam().summaryEnd));
+  EXPECT_EQ(log.back(), kDone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cycle, ServerDown,
+    testing::Values(ServerDownCase{"NothingToSend", false, kExitDone, " | sent 0 | waiting 0"},
+                    ServerDownCase{"FileWaits", true, kExitFilesWaiting,
+                                   " | sent 0 | waiting 1, oldest 20240105_093000"}),
+    [](const testing::TestParamInfo<ServerDownCase>& info) { return info.param.name; });
+
+// A run that hangs must not make every later start vanish without a trace:
+// the refused start names the run that holds the lock.
+TEST_F(CycleRun, RefusedSecondStartNamesTheRunThatHoldsTheLock) {
+  fs::remove(folder_ / "gzip.exe");
+  InstallScript(folder_ / "gzip.exe", "#!/bin/sh\nexec sleep 20\n");
+  WriteWork(kPendingName, kScript);
+  const std::string before = LocalStamp({}, "%Y-%m-%d %H:%M:%S");
+  Child first = folder_.Start(folder_.Ferrix(), {}, "");
+  for (int i = 0; i < 100 && ReadFile(folder_ / "ferrix.lock").empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+
+  const RunResult second = folder_.Run(folder_.Ferrix(), {});
+
+  EXPECT_EQ(second.status, kExitAnotherInstance);
+  const std::string refused = "Ferrix.exe ... EXIT (App.PrevInstance) another run holds the lock: ";
+  const std::vector<std::string> log = folder_.RunLogTexts();
+  const auto found = std::ranges::find_if(
+      log, [&](const std::string& text) { return text.starts_with(refused); });
+  ASSERT_NE(found, log.end()) << testing::PrintToString(log);
+  const std::string holder = found->substr(refused.size());
+  const std::string prefix = "process " + std::to_string(first.pid()) + ", started ";
+  ASSERT_THAT(holder, StartsWith(prefix));
+  EXPECT_GE(holder.substr(prefix.size()), before);
+  EXPECT_LE(holder.substr(prefix.size()), LocalStamp({}, "%Y-%m-%d %H:%M:%S"));
+  for (int32_t id; (id = IsProcessExist("gzip.exe")) > 0;) KillProcess(id);
+}
+
 TEST_F(CycleRun, UploadTypeTwoSendsNothingAndStillEnds) {
   const std::string compressed = std::string(kPendingName) + ".gz";
   WriteWork(compressed, "not sent");
   WriteIni("iniUPLOAD.ini", "[Upload]\r\nUploadType=2\r\n");
 
-  EXPECT_THAT(LinesAfter(RunFerrix(), "MakeSQL ... END"),
-              ElementsAre(kNothingNew, kCompressed, kDone));
+  EXPECT_THAT(LinesAfter(RunFerrix({}, kExitFilesWaiting), "MakeSQL ... END"),
+              ElementsAre(kNothingNew, kCompressed,
+                          std::string(kNoRows) + " | sent 0 | waiting 1, oldest 20240105_093000",
+                          kDone));
   EXPECT_EQ(ReadFile(Work(compressed)), "not sent");
   EXPECT_EQ(StoredUploadType(), 2);
 }
 
 TEST_F(CycleRun, NothingToSendCallsNoTransport) {
   EXPECT_THAT(LinesAfter(RunFerrix(), "MakeSQL ... END"),
-              ElementsAre(kNothingNew, kCompressed, kDone));
+              ElementsAre(kNothingNew, kCompressed, std::string(kNoRows) + " | sent 0 | waiting 0",
+                          kDone));
   EXPECT_THAT(WorkFiles(), IsEmpty()) << "the run's empty script is deleted";
   EXPECT_THAT(folder_.FileNames(), Not(Contains(EndsWith("INet.log"))));
   EXPECT_EQ(StoredUploadType(), -9);
@@ -314,9 +401,10 @@ TEST_F(CycleRun, ScriptStaysWhenTheCompressorCannotStart) {
   fs::remove(folder_ / "gzip.exe");
   WriteWork(kPendingName, kScript);
 
-  const std::vector<std::string> log = RunFerrix();
+  const std::vector<std::string> log = RunFerrix({}, kExitFilesWaiting);
 
   EXPECT_THAT(log, Contains(StartsWith("SQL 압축 실패 ... " + std::string(kPendingName))));
+  EXPECT_THAT(log, Contains(EndsWith("| waiting 1, oldest 20240105_093000")));
   EXPECT_EQ(log.back(), kDone);
   EXPECT_THAT(WorkFiles(), ElementsAre(kPendingName));
   EXPECT_EQ(FromAnsi(ReadFile(Work(kPendingName))), kScript);

@@ -1,7 +1,5 @@
 // The final wait for the compressor, in-process with short limits: a
 // compressor that never ends ends the process before anything is sent.
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <string>
 
@@ -28,10 +26,6 @@ using ::testing::Not;
 // A compressor that takes no notice of its arguments and runs for a minute.
 const char kHangingCompressor[] = "#!/bin/sh\nfor i in $(seq 600); do sleep 0.1; done\n";
 const CycleLimits kShortLimits{0, 50, 200, 300, 20};
-
-bool EndedWithFailure(int status) {
-  return WIFEXITED(status) && WEXITSTATUS(status) != 0;
-}
 
 class FinalWait : public ::testing::Test {
  protected:
@@ -62,11 +56,15 @@ TEST_F(FinalWait, CompressorStillRunningPastTheLimitEndsTheProcessBeforeTheUploa
   const std::string script = program_ / "AutoLoadData/20240105_093000_x.txt";
   WriteFile(script, "Insert Into A (1);\r\n# END #\r\n");
 
-  EXPECT_EXIT(RunCycle(kShortLimits), EndedWithFailure, "");
+  EXPECT_EXIT(RunCycle(kShortLimits), testing::ExitedWithCode(kExitCompressorHang), "");
 
   const std::string runLog = FromAnsi(ReadFile(Ctx().LogPath));
   EXPECT_THAT(runLog, HasSubstr("MakeSQL ... END")) << "ended before the compression stage";
   EXPECT_THAT(runLog, Not(HasSubstr("SQL 압축 ... gzip.exe")));
+  // The operator reads why the run ended, and that the script still waits.
+  EXPECT_THAT(runLog, HasSubstr("Ferrix.exe ... EXIT (gzip.exe still runs after 300 ms, nothing "
+                                "sent)\r\n"));
+  EXPECT_THAT(runLog, HasSubstr("| sent 0 | waiting 1, oldest 20240105_093000\r\n"));
   EXPECT_THAT(runLog, Not(HasSubstr("Upload")));
   EXPECT_TRUE(std::filesystem::exists(script));
 }

@@ -47,7 +47,7 @@ TEST_P(NotADatabase, IsNamedInTheRunLogAndTheRepairedShopLosesNothing) {
   const std::string database = ReadFile(path);
   WriteFile(path, AccessFileBytes());
 
-  const std::vector<std::string> texts = RunFerrix();
+  const std::vector<std::string> texts = RunFerrix(kExitErrorsReported);
   ExpectRunEnded(texts);
   EXPECT_THAT(texts, Contains("E)JetOpenDB[0]" + path + ": (26) file is not a database"));
 
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(ShopDatabases, NotADatabase, testing::Values("data.mdb"
 TEST_F(HostileShop, DaySummaryIsNotSentWithoutItsFigures) {
   ServeFtp();
   WriteFile(Path("data.mdb"), AccessFileBytes());
-  ExpectRunEnded(RunFerrix());
+  ExpectRunEnded(RunFerrix(kExitErrorsReported));
   EXPECT_EQ(UploadedRows().InsertCount("DailyDataTB"), 0u);
 }
 
@@ -103,7 +103,7 @@ TEST_F(HostileShop, DatabaseLockedByAnotherWriterNeitherHangsTheRunNorLosesARow)
     writer.reset();
     status = run.Wait(std::chrono::seconds(60));
   }
-  EXPECT_EQ(status, 0) << "no status: the run hangs";
+  EXPECT_EQ(status, kExitErrorsReported) << "no status: the run hangs";
   const std::vector<std::string> texts = folder_.RunLogTexts();
   ExpectRunEnded(texts);
   EXPECT_THAT(texts, Contains("E)JetOpenDB[0]" + path + ": (5) database is locked"));
@@ -159,7 +159,7 @@ TEST_P(FullWorkFolder, MarksNoRowWithoutItsStatementsAndTheNextRunSendsEverythin
   ServeFtp();
   work.Fill(GetParam());
 
-  EXPECT_THAT(RunUnderFault(), Contains("   No space left on device"));
+  EXPECT_THAT(RunUnderFault(kExitFilesWaiting), Contains("   No space left on device"));
 
   work.Free();
   ExpectRepairedRunSendsEverything();
@@ -214,7 +214,7 @@ TEST_F(HostileShop, FtpIniReadableByOthersIsRefusedKeptAndUsedOnceRepaired) {
   chmod(ftpIni.c_str(), 0644);
   const std::string settings = ReadFile(ftpIni);
 
-  const std::vector<std::string> texts = RunUnderFault();
+  const std::vector<std::string> texts = RunUnderFault(kExitFilesWaiting);
 
   EXPECT_THAT(texts, Contains("FTP 설정 파일 권한 오류 ... " + ftpIni + " (chmod 600)"));
   ExpectScriptKept(texts);
@@ -228,7 +228,7 @@ TEST_F(HostileShop, FtpIniReadableByOthersIsRefusedKeptAndUsedOnceRepaired) {
 TEST_F(HostileShop, GarbageFromTheServerFailsTheUploadAndKeepsTheScript) {
   ServeFtp("garbage");
 
-  const std::vector<std::string> texts = RunUnderFault();
+  const std::vector<std::string> texts = RunUnderFault(kExitFilesWaiting);
 
   EXPECT_THAT(texts, Contains("UploadFileINet - Failure!"));
   ExpectScriptKept(texts);

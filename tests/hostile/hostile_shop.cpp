@@ -111,10 +111,10 @@ void HostileShop::WriteFtpIni(int port, mode_t mode) const {
   chmod(path.c_str(), mode);
 }
 
-std::vector<std::string> HostileShop::RunFerrix() const {
+std::vector<std::string> HostileShop::RunFerrix(ExitStatus expected) const {
   const size_t before = folder_.RunLogTexts().size();
   const RunResult run = folder_.Run(folder_.Ferrix(), {});
-  EXPECT_EQ(run.status, 0) << "-1: still running after the time limit\n" << run.err;
+  EXPECT_EQ(run.status, expected) << "-1: still running after the time limit\n" << run.err;
   std::vector<std::string> texts = folder_.RunLogTexts();
   texts.erase(texts.begin(),
               texts.begin() + static_cast<std::ptrdiff_t>(std::min(before, texts.size())));
@@ -126,8 +126,8 @@ void HostileShop::ExpectRunEnded(const std::vector<std::string>& texts) {
   EXPECT_EQ(texts.back(), kDone);
 }
 
-std::vector<std::string> HostileShop::RunUnderFault() const {
-  const std::vector<std::string> texts = RunFerrix();
+std::vector<std::string> HostileShop::RunUnderFault(ExitStatus expected) const {
+  const std::vector<std::string> texts = RunFerrix(expected);
   ExpectRunEnded(texts);
   ExpectMarkedRowsHaveStatements();
   return texts;

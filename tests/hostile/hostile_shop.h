@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/run_cycle.h"
 #include "shop_ledger.h"
 #include "support/ftp_server_process.h"
 #include "support/process_name_lock.h"
@@ -36,14 +37,14 @@ class HostileShop : public testing::Test {
   void ServeFtp(const std::string& mode = "healthy");
   void WriteFtpIni(int port, mode_t mode = 0600) const;
 
-  // Runs ferrix once without a display; it must end by itself with status 0.
-  // Gives the run-log texts this run added.
-  std::vector<std::string> RunFerrix() const;
+  // Runs ferrix once without a display; it must end by itself with the
+  // expected status. Gives the run-log texts this run added.
+  std::vector<std::string> RunFerrix(ExitStatus expected = kExitDone) const;
   static void ExpectRunEnded(const std::vector<std::string>& texts);
 
-  // A run under a fault: it ends by itself and marks no row without its
-  // statements. Gives its run-log texts.
-  std::vector<std::string> RunUnderFault() const;
+  // A run under a fault: it ends by itself with the expected status and marks
+  // no row without its statements. Gives its run-log texts.
+  std::vector<std::string> RunUnderFault(ExitStatus expected) const;
   // A run once the fault is repaired: it sends everything.
   void ExpectRepairedRunSendsEverything() const;
 

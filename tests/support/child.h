@@ -21,6 +21,8 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
+  pid_t pid() const { return pid_; }
+
   // The exit status (128 + signal when killed), or nothing while it runs after limit.
   std::optional<int> Wait(std::chrono::milliseconds limit);
 

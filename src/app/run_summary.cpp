@@ -1,0 +1,48 @@
+#include "app/run_summary.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <string_view>
+
+namespace ferrix {
+namespace {
+
+constexpr std::array<std::string_view, 6> kTables = {
+    "SellingTB", "Selling_ItemTB", "CardItemTB", "CustomerSellingTB", "EmployeeItemTB",
+    "DailyDataTB"};
+constexpr std::string_view kInsert = "Insert Into ";
+
+void CountLine(std::string_view line, std::vector<std::pair<std::string, int64_t>>& counts) {
+  if (!line.starts_with(kInsert)) return;
+  line.remove_prefix(kInsert.size());
+  const std::string_view table = line.substr(0, line.find(' '));
+  const auto found = std::ranges::find(counts, table, [](const auto& c) { return c.first; });
+  if (found != counts.end()) ++found->second;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, int64_t>> CountInserts(const std::string& scriptPath) {
+  std::vector<std::pair<std::string, int64_t>> counts;
+  for (std::string_view table : kTables) counts.emplace_back(table, 0);
+  std::ifstream in(scriptPath, std::ios::binary);
+  for (std::string line; std::getline(in, line);) CountLine(line, counts);
+  return counts;
+}
+
+std::string SummaryText(const RunSummary& summary) {
+  std::string text = "Ferrix.exe ... SUMMARY rows";
+  for (const auto& [table, count] : summary.insertsPerTable) {
+    text += " " + table + " " + std::to_string(count) + ",";
+  }
+  if (text.ends_with(",")) text.pop_back();
+  text += " | sent " + std::to_string(summary.filesSent) + " | waiting " +
+          std::to_string(summary.filesWaiting.size());
+  if (!summary.filesWaiting.empty()) {
+    text += ", oldest " + summary.filesWaiting.front().substr(0, 15);
+  }
+  return text;
+}
+
+}  // namespace ferrix
