@@ -18,7 +18,7 @@ mkdir -p "$shop" "$server_root"
 # The program folder: the executable, its compressor and its fallback uploader.
 cp build/src/app/ferrix "$shop/ferrix"
 ln -s "$(command -v gzip)" "$shop/gzip.exe"
-cp tools/wput2.exe "$shop/wput2.exe"
+ln -s "$(command -v wput)" "$shop/wput2.exe"
 
 password=$(head -c 12 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')
 exec 3< <(/usr/bin/python3 tools/ftp_server.py "$server_root" demo "$password" 2>"$demo/ftp-server.log")

@@ -12,13 +12,19 @@ first line on standard output. MODE chooses how the server behaves:
   garbage       answers every command with nonsense
   short-store   confirms every STOR but keeps only the first half of the file
   no-size       does not know the SIZE command
+  refuse-rename answers every RNTO with 550
+  silent-rename renames as asked, then never answers the RNTO: the file is
+                stored under its final name while the client still waits
+  drop          closes both connections in the middle of a STOR, leaving
+                the part received so far
+  trickle       takes uploads at 2,000 bytes per second
 The server runs until it is terminated.
 """
 
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -52,6 +58,43 @@ class NoSizeHandler(FTPHandler):
         self.respond("502 Command not implemented.")
 
 
+class RefuseRenameHandler(FTPHandler):
+    def ftp_RNTO(self, path):
+        self._rnfr = None
+        self.respond("550 Rename refused.")
+
+
+class SilentRenameHandler(FTPHandler):
+    def ftp_RNTO(self, path):
+        src, self._rnfr = self._rnfr, None
+        self.run_as_current_user(self.fs.rename, src, path)
+
+
+class DroppingDTPHandler(DTPHandler):
+    """Takes the first chunk of an upload, then drops the whole session."""
+
+    def handle_read(self):
+        super().handle_read()
+        if self.receive and self.tot_bytes_received > 0:
+            if self.file_obj is not None:
+                self.file_obj.flush()
+            self.cmd_channel.close()
+
+    handle_read_event = handle_read  # the base class reads through this name
+
+
+class DropHandler(FTPHandler):
+    dtp_handler = DroppingDTPHandler
+
+
+class TrickleDTPHandler(ThrottledDTPHandler):
+    read_limit = 2000
+
+
+class TrickleHandler(FTPHandler):
+    dtp_handler = TrickleDTPHandler
+
+
 class GarbageHandler(FTPHandler):
     def respond(self, resp, logfun=None):
         self.push("xyzzy plugh %s\r\n" % resp[::-1])
@@ -64,6 +107,10 @@ HANDLERS = {
     "garbage": GarbageHandler,
     "short-store": ShortStoreHandler,
     "no-size": NoSizeHandler,
+    "refuse-rename": RefuseRenameHandler,
+    "silent-rename": SilentRenameHandler,
+    "drop": DropHandler,
+    "trickle": TrickleHandler,
 }
 
 

@@ -13,9 +13,11 @@ namespace ferrix {
 class ChildProcess {
  public:
   // Starts program with the arguments (after argv[0]) in the folder "/",
-  // standard input and output on /dev/null and no other descriptor of ours.
+  // standard output on /dev/null and no other descriptor of ours. Standard
+  // input reads input (at most a pipe's buffer, 64 KiB), then its end.
   // Raises ferrix::Error (code: errno) when the program cannot be started.
-  ChildProcess(const std::string& program, const std::vector<std::string>& arguments);
+  ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+               const std::string& input = "");
 
   pid_t id() const { return id_; }
 

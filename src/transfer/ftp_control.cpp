@@ -59,7 +59,30 @@ size_t Discard(char*, size_t size, size_t count, void*) {
   return size * count;
 }
 
+size_t Append(char* data, size_t size, size_t count, void* text) {
+  static_cast<std::string*>(text)->append(data, size * count);
+  return size * count;
+}
+
+// NLST lines; some servers give paths, of which only the name counts.
+std::vector<std::string> ListedNames(const std::string& listing) {
+  std::vector<std::string> names;
+  size_t begin = 0;
+  for (size_t end; (end = listing.find('\n', begin)) != std::string::npos; begin = end + 1) {
+    std::string line = listing.substr(begin, end - begin);
+    if (line.ends_with('\r')) line.pop_back();
+    const size_t slash = line.rfind('/');
+    if (slash != std::string::npos) line.erase(0, slash + 1);
+    if (!line.empty()) names.push_back(line);
+  }
+  return names;
+}
+
 }  // namespace
+
+std::string TemporaryName(const std::string& remoteName) {
+  return remoteName + ".part";
+}
 
 std::string Masked(std::string line, const std::string& password) {
   if (StartsWithIgnoringCase(line, "PASS ")) line = line.substr(0, 5) + kMask;
@@ -126,29 +149,45 @@ void FtpControl::SendFile(const std::string& localPath, const std::string& remot
                                                        std::fclose);
   if (!file) Fail(CURLE_READ_ERROR, localPath + ": " + std::strerror(errno));
   const int64_t localSize = SizeOf(file.get());
-  const std::string path = folder_ + remoteName;
+  const std::string temporaryName = TemporaryName(remoteName);
+  Settle(temporaryName, [&] {
+    if (Store(file.get(), localSize, temporaryName)) Rename(temporaryName, remoteName, localSize);
+  });
+}
 
+void FtpControl::ConfirmStored(const std::string& temporaryName, const std::string& remoteName,
+                               int64_t localSize) {
+  replyText_.clear();
+  replyCode_ = 0;
+  Settle(temporaryName, [&] { Rename(temporaryName, remoteName, localSize); });
+}
+
+std::vector<std::string> FtpControl::ListFolder() {
   CURL* curl = curl_.get();
+  std::string listing;
+  curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
   curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
-  curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(curl, CURLOPT_READDATA, file.get());
-  curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(localSize));
-  Perform(path);
-  long code = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
-  replyCode_ = static_cast<int32_t>(code);
-  if (!ConfirmsTransfer(code)) {
-    replyText_ = "전송 확인 없음";
-    return;
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 0L);
+  curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 1L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &listing);
+  try {
+    Perform(folder_);
+  } catch (...) {
+    curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 0L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
+    throw;
   }
-  // A server that cannot tell the size (-1) is taken at its confirmation.
-  const int64_t storedSize = StoredSize(path);
-  if (storedSize >= 0 && storedSize != localSize) {
-    replyText_ = "크기 불일치: 보냄 " + std::to_string(localSize) + ", 서버 " +
-                 std::to_string(storedSize) + " bytes";
-    return;
-  }
-  replyText_ = "전송 완료 (" + std::to_string(localSize) + " bytes)";
+  curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 0L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
+  return ListedNames(listing);
+}
+
+int64_t FtpControl::FileSize(const std::string& name) {
+  Ask(folder_ + name);
+  curl_off_t size = -1;
+  curl_easy_getinfo(curl_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+  return size;
 }
 
 void FtpControl::CloseSession() {
@@ -161,14 +200,82 @@ void FtpControl::Ask(const std::string& path) {
   curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
   curl_easy_setopt(curl, CURLOPT_READDATA, nullptr);
   curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 0L);
   Perform(path);
 }
 
-int64_t FtpControl::StoredSize(const std::string& path) {
-  Ask(path);
-  curl_off_t size = -1;
-  curl_easy_getinfo(curl_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
-  return size;
+// STOR of file into the prepared folder under name, within the send's
+// deadline; true when the server confirmed the transfer.
+bool FtpControl::Store(std::FILE* file, int64_t size, const std::string& name) {
+  CURL* curl = curl_.get();
+  curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
+  curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(curl, CURLOPT_READDATA, file);
+  curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT,
+                   static_cast<long>(Timeouts.responseSeconds + size / Timeouts.minSendRate));
+  Perform(folder_ + name);
+  long code = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+  replyCode_ = static_cast<int32_t>(code);
+  if (ConfirmsTransfer(code)) return true;
+  replyText_ = "전송 확인 없음";
+  return false;
+}
+
+// Gives a whole stored file its final name.
+void FtpControl::Rename(const std::string& temporaryName, const std::string& remoteName,
+                        int64_t localSize) {
+  // A server that cannot tell the size (-1) is taken at its confirmation.
+  const int64_t storedSize = FileSize(temporaryName);
+  if (storedSize >= 0 && storedSize != localSize) {
+    replyText_ = "크기 불일치: 보냄 " + std::to_string(localSize) + ", 서버 " +
+                 std::to_string(storedSize) + " bytes";
+    return;
+  }
+  Quote({"RNFR " + folder_ + temporaryName, "RNTO " + folder_ + remoteName});
+  replyText_ = "전송 완료 (" + std::to_string(localSize) + " bytes)";
+}
+
+// Commands with a name in them (RNFR, RNTO, DELE), sent on their own.
+void FtpControl::Quote(const std::vector<std::string>& commands) {
+  std::unique_ptr<curl_slist, void (*)(curl_slist*)> list(nullptr, curl_slist_free_all);
+  for (const std::string& command : commands) {
+    // A line break would smuggle in a command of its own.
+    if (command.find_first_of("\r\n") != std::string::npos) {
+      Fail(CURLE_QUOTE_ERROR, "line break in a name");
+    }
+    list.reset(curl_slist_append(list.release(), command.c_str()));
+  }
+  CURL* curl = curl_.get();
+  curl_easy_setopt(curl, CURLOPT_QUOTE, list.get());
+  try {
+    Ask("");
+  } catch (...) {
+    curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
+    throw;
+  }
+  curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
+}
+
+// Runs step; a temporary file that did not become a confirmed upload, or
+// whose step failed, is deleted from the server.
+void FtpControl::Settle(const std::string& temporaryName, const std::function<void()>& step) {
+  try {
+    step();
+  } catch (...) {
+    DeleteQuietly(temporaryName);
+    throw;
+  }
+  if (replyText_.find("완료") == std::string::npos) DeleteQuietly(temporaryName);
+}
+
+// Best effort: a leftover temporary file is ignored by the head office.
+void FtpControl::DeleteQuietly(const std::string& name) {
+  try {
+    Quote({"DELE " + folder_ + name});
+  } catch (const Error&) {
+  }
 }
 
 // path is relative to the server's root URL, so "/FX_a/" gives "ftp://host:port//FX_a/",

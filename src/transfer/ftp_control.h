@@ -2,13 +2,20 @@
 // session, prepare the remote folder, send a file, read the reply, close. The
 // control writes its own transfer log (commands and replies) into LogFile,
 // with the password masked.
+//
+// A send stores under a temporary name that the head office ignores
+// (TemporaryName) and gives the file its final name only once the server holds
+// all of it, so a cut-short send never leaves a partial file under a final name.
 #pragma once
 
 #include <curl/curl.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ferrix {
 
@@ -18,7 +25,13 @@ struct FtpTimeouts {
   long connectSeconds = 20;   // to open the connection
   long responseSeconds = 60;  // for any one server reply
   long stallSeconds = 60;     // a transfer slower than 1 byte/s for this long
+  // A send may take responseSeconds + its size / minSendRate seconds at most,
+  // so a link that trickles just above the stall limit cannot hold the run.
+  long minSendRate = 8192;  // bytes per second
 };
+
+// The name a send stores under until the server holds the whole file.
+std::string TemporaryName(const std::string& remoteName);
 
 class FtpControl {
  public:
@@ -41,17 +54,31 @@ class FtpControl {
   void OpenSession();
   // Later sends store into folder; a missing folder is created.
   void PrepareFolder(const std::string& folder);
+  // Stores under TemporaryName(remoteName), then as ConfirmStored.
   void SendFile(const std::string& localPath, const std::string& remoteName);
+  // Renames a file that was stored under temporaryName (by this control or by
+  // another uploader) to remoteName, when the server holds localSize bytes or
+  // cannot tell; otherwise, or when the rename fails, deletes it.
+  void ConfirmStored(const std::string& temporaryName, const std::string& remoteName,
+                     int64_t localSize);
   // Holds "완료" only when the server confirmed the last send and, where it can
-  // tell, stores a file of the local file's size.
+  // tell, stores a file of the local file's size under its final name.
   const std::string& ReplyText() const { return replyText_; }
   int32_t ReplyCode() const { return replyCode_; }
+  // Names in the prepared folder.
+  std::vector<std::string> ListFolder();
+  // Size of a file in the prepared folder; -1 when the server cannot tell.
+  int64_t FileSize(const std::string& name);
   void CloseSession();
 
  private:
   void Ask(const std::string& path);
+  bool Store(std::FILE* file, int64_t size, const std::string& name);
+  void Rename(const std::string& temporaryName, const std::string& remoteName, int64_t localSize);
+  void Quote(const std::vector<std::string>& commands);
+  void Settle(const std::string& temporaryName, const std::function<void()>& step);
+  void DeleteQuietly(const std::string& name);
   void Perform(const std::string& path);
-  int64_t StoredSize(const std::string& path);
   [[noreturn]] void Fail(CURLcode code, const std::string& description) const;
   void WriteLog(const std::string& line) const;
   void LogTraffic(curl_infotype type, const char* data, size_t size) const;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "app/ini_accessor.h"
@@ -84,6 +85,7 @@ std::optional<FtpSettings> ReadFtpSettings() {
     settings.Timeouts.connectSeconds = reader.Number("ConnectTimeout", 20, 1, kLongestTimeout);
     settings.Timeouts.responseSeconds = reader.Number("ResponseTimeout", 60, 1, kLongestTimeout);
     settings.Timeouts.stallSeconds = reader.Number("StallTimeout", 60, 1, kLongestTimeout);
+    settings.Timeouts.minSendRate = reader.Number("MinSendRate", 8192, 1, INT32_MAX);
   }
   if (!reader.rejectedKey().empty()) {
     MsgFileMS("FTP 설정 값 오류 ... " + path + " [FTP] " + reader.rejectedKey(), Ctx().LogPath);

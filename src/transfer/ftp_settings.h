@@ -17,7 +17,8 @@ struct FtpSettings {
   std::string User;      // "User"
   std::string Password;  // "Password"
   bool Secure = false;   // "Secure": 1 = explicit FTPS
-  FtpTimeouts Timeouts;  // "ConnectTimeout", "ResponseTimeout", "StallTimeout" (seconds)
+  FtpTimeouts Timeouts;  // "ConnectTimeout", "ResponseTimeout", "StallTimeout" (seconds),
+                         // "MinSendRate" (bytes per second)
 };
 
 std::string FtpIniPath();

@@ -1,5 +1,6 @@
 #include "transfer/upload_common.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,16 +27,66 @@ std::string Utf8Prefix(const std::string& text, size_t count) {
   return text.substr(0, end);
 }
 
+// A final name of a script with this stamp: stamp_TICK.gz from the FTP
+// control, stamp_TICK_2.gz from the external uploader.
+bool IsFinalNameOf(const std::string& name, const std::string& stamp) {
+  if (!name.starts_with(stamp + "_")) return false;
+  std::string_view rest(name);
+  rest.remove_prefix(stamp.size() + 1);
+  if (rest.starts_with('-')) rest.remove_prefix(1);
+  const size_t digits = rest.find_first_not_of("0123456789");
+  if (digits == 0 || digits == std::string_view::npos) return false;
+  rest.remove_prefix(digits);
+  return rest == ".gz" || rest == "_2.gz";
+}
+
 }  // namespace
 
 UploadNames::UploadNames(const std::string& folder, const std::string& aFileName,
                          const std::string& suffix)
     : localPath(folder + "/" + aFileName + ".gz"),
       remoteFolder("/FX_" + Ctx().ServerDbName),
+      stamp(Utf8Prefix(aFileName, kStampLength)),
       // The tick count reads as a signed number: negative from 2^31 on.
-      remoteName(Utf8Prefix(aFileName, kStampLength) + "_" +
-                 std::to_string(static_cast<int32_t>(TickCount())) + suffix),
+      remoteName(stamp + "_" + std::to_string(static_cast<int32_t>(TickCount())) + suffix),
+      temporaryName(TemporaryName(remoteName)),
       startText(aFileName + ".gz → " + remoteFolder + "/" + remoteName) {}
+
+int64_t LocalSize(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+}
+
+void OpenControl(FtpControl& ctlFTP, const FtpSettings& settings, const UploadNames& names) {
+  ctlFTP.Port = settings.Port;
+  ctlFTP.Secure = settings.Secure;
+  ctlFTP.Timeouts = settings.Timeouts;
+  ctlFTP.LogFile = Ctx().InetLogPath;
+  ctlFTP.Server = settings.Server;
+  ctlFTP.RemoteFolder = names.remoteFolder + "/";
+  ctlFTP.UserName = settings.User;
+  ctlFTP.Password = settings.Password;
+  ctlFTP.OpenSession();
+  ctlFTP.PrepareFolder(names.remoteFolder + "/");
+}
+
+std::string StoredCopy(FtpControl& ctlFTP, const UploadNames& names, int64_t localSize) {
+  if (localSize < 0) return "";
+  try {
+    for (const std::string& name : ctlFTP.ListFolder()) {
+      if (IsFinalNameOf(name, names.stamp) && ctlFTP.FileSize(name) == localSize) return name;
+    }
+  } catch (const Error&) {
+    // Unknown: the file is sent.
+  }
+  return "";
+}
+
+void LogStoredCopy(const std::string& procedure, const UploadNames& names,
+                   const std::string& storedName) {
+  MsgFileMS(procedure + " - Already on server ... " + names.remoteFolder + "/" + storedName,
+            Ctx().LogPath);
+}
 
 IniFileScope::IniFileScope(const std::string& path) {
   Ini().SetFile(path);
@@ -50,8 +101,12 @@ void SwitchUploadType() {
   Ini().WriteValue("Upload", "UploadType", Value((Ctx().UploadType + 1) % 2));
 }
 
-void DeleteUploadedFile(const std::string& path) {
-  if (unlink(path.c_str()) != 0) throw Error(errno, path + ": " + std::strerror(errno));
+void DeleteUploadedFile(const std::string& procedure, const std::string& path) {
+  if (unlink(path.c_str()) == 0) return;
+  const int error = errno;
+  MsgFileMS(procedure + " - Delete failed ... " + path + " (" + std::strerror(error) + ")",
+            Ctx().LogPath);
+  throw Error(error, path + ": " + std::strerror(error));
 }
 
 void ReportUploadError(const std::string& procedure, const std::string& aFileName, int statement,

@@ -1,11 +1,15 @@
-// What the two transports share: the names of one upload, the switch of the
-// stored transport after a failure, and their error reports.
+// What the two transports share: the names of one upload, the look for a copy
+// the server already holds, the switch of the stored transport after a
+// failure, and their error reports.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
 
 #include "log/log.h"
+#include "transfer/ftp_control.h"
+#include "transfer/ftp_settings.h"
 
 namespace ferrix {
 
@@ -15,10 +19,29 @@ struct UploadNames {
   UploadNames(const std::string& folder, const std::string& aFileName, const std::string& suffix);
 
   std::string localPath;
-  std::string remoteFolder;  // "/FX_" + server folder name
-  std::string remoteName;    // first 15 characters, "_", signed tick count, suffix
-  std::string startText;     // aFileName.gz → remote folder/remote name
+  std::string remoteFolder;   // "/FX_" + server folder name
+  std::string stamp;          // first 15 characters of aFileName
+  std::string remoteName;     // stamp, "_", signed tick count, suffix
+  std::string temporaryName;  // what the server holds until the whole file is there
+  std::string startText;      // aFileName.gz → remote folder/remote name
 };
+
+// Size of a local file; -1 when it cannot be read.
+int64_t LocalSize(const std::string& path);
+
+// Sets the control's properties, opens the session and prepares the remote
+// folder. Raises ferrix::Error.
+void OpenControl(FtpControl& ctlFTP, const FtpSettings& settings, const UploadNames& names);
+
+// The final name under which the server already holds this script whole: its
+// stamp with either transport's ending, at the local size. A run killed after
+// the server stored a file, before the local copy was deleted, leaves one.
+// Empty when there is none or the folder cannot be listed.
+std::string StoredCopy(FtpControl& ctlFTP, const UploadNames& names, int64_t localSize);
+
+// The run-log line of a file the server already holds.
+void LogStoredCopy(const std::string& procedure, const UploadNames& names,
+                   const std::string& storedName);
 
 // Points the shared settings accessor at path, and back at config.ini when it
 // goes out of scope.
@@ -34,8 +57,9 @@ class IniFileScope {
 // from the UploadType the run read at its start. Raises ferrix::Error.
 void SwitchUploadType();
 
-// Raises ferrix::Error when the file cannot be deleted.
-void DeleteUploadedFile(const std::string& path);
+// Raises ferrix::Error when the file cannot be deleted, after a run-log line:
+// the file is then found on the server by the next run, not sent again.
+void DeleteUploadedFile(const std::string& procedure, const std::string& path);
 
 // The standard error report of a transport procedure.
 void ReportUploadError(const std::string& procedure, const std::string& aFileName, int statement,

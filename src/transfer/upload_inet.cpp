@@ -33,18 +33,16 @@ struct Attempt {
 
 void SendThroughControl(const FtpSettings& settings, const UploadNames& names, Attempt& attempt) {
   FtpControl ctlFTP;
-  ctlFTP.Port = settings.Port;
-  ctlFTP.Secure = settings.Secure;
-  ctlFTP.Timeouts = settings.Timeouts;
-  ctlFTP.LogFile = Ctx().InetLogPath;
-  ctlFTP.Server = settings.Server;
-  ctlFTP.RemoteFolder = names.remoteFolder + "/";
-  ctlFTP.UserName = settings.User;
-  ctlFTP.Password = settings.Password;
-
   attempt.statement = kSend;
-  ctlFTP.OpenSession();
-  ctlFTP.PrepareFolder(names.remoteFolder + "/");
+  OpenControl(ctlFTP, settings, names);
+  const int64_t localSize = LocalSize(names.localPath);
+  if (const std::string stored = StoredCopy(ctlFTP, names, localSize); !stored.empty()) {
+    LogStoredCopy(kProcedure, names, stored);
+    attempt.success = true;
+    attempt.statement = kClose;
+    ctlFTP.CloseSession();
+    return;
+  }
   ctlFTP.SendFile(names.localPath, names.remoteName);
 
   attempt.statement = kReadReply;
@@ -76,7 +74,7 @@ bool UploadFileINet(const std::string& folder, const std::string& aFileName) {
   if (attempt.success) {
     MsgFileMS("UploadFileINet - Success & Kill " + names.localPath, Ctx().LogPath);
     try {
-      DeleteUploadedFile(names.localPath);
+      DeleteUploadedFile(kProcedure, names.localPath);
     } catch (const std::exception& error) {
       // The server has the file: the result stays true, the leftover is reported.
       ReportUploadError(kProcedure, aFileName, kDelete, error);

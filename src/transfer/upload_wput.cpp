@@ -32,32 +32,63 @@ enum Statement {
 
 // The address of the remote file; every part is percent-encoded, which the
 // uploader decodes, so that no character of a name or password can change it.
+// The uploader stores under the temporary name.
 std::string RemoteAddress(const FtpSettings& settings, const UploadNames& names) {
   const std::string port = settings.Port == 21 ? "" : ":" + std::to_string(settings.Port);
   return "ftp://" + UrlEscaped(settings.User) + ":" + UrlEscaped(settings.Password) + "@" +
-         settings.Server + port + "/" + UrlEscapedPath(names.remoteFolder + "/" + names.remoteName);
+         settings.Server + port + "/" +
+         UrlEscapedPath(names.remoteFolder + "/" + names.temporaryName);
 }
 
+// The address, password included, goes through standard input ("-i -"): the
+// arguments can be read by every account in the process list.
 std::vector<std::string> UploaderArguments(const FtpSettings& settings, const UploadNames& names) {
-  std::vector<std::string> arguments{"-nc", "--reupload", names.localPath,
-                                     RemoteAddress(settings, names)};
+  std::vector<std::string> arguments{"-nc", "--reupload", names.localPath, "-i", "-"};
   // A password asked to travel encrypted never falls back to plain FTP.
   if (settings.Secure) arguments.push_back("--force-tls");
   return arguments;
 }
 
-// The uploader as our child, or nullopt when nothing was started (no usable
-// settings, or a program that cannot run: reported).
-std::optional<ChildProcess> StartUploader(const UploadNames& names, const std::string& aFileName) {
-  const auto settings = ReadFtpSettings();
-  if (!settings) return std::nullopt;
+// The uploader as our child, or nullopt when it cannot run (reported).
+std::optional<ChildProcess> StartUploader(const FtpSettings& settings, const UploadNames& names,
+                                          const std::string& aFileName) {
   try {
     return ChildProcess(Ctx().ProgramFolder + "/" + kUploaderName,
-                        UploaderArguments(*settings, names));
+                        UploaderArguments(settings, names), RemoteAddress(settings, names) + "\n");
   } catch (const std::exception& error) {
     ReportUploadError(kProcedure, aFileName, kLaunch, error);
     return std::nullopt;
   }
+}
+
+// The final name of a copy the server already holds, looked up through the
+// FTP control; empty when there is none or the server cannot be asked.
+std::string StoredCopyOnServer(const FtpSettings& settings, const UploadNames& names,
+                               int64_t localSize) {
+  FtpControl ctlFTP;
+  try {
+    OpenControl(ctlFTP, settings, names);
+  } catch (const Error&) {
+    return "";
+  }
+  return StoredCopy(ctlFTP, names, localSize);
+}
+
+// The uploader's exit status says little (it ends with 0 when it did
+// nothing), and it cannot rename: the FTP control checks the size of what it
+// stored and gives it its final name.
+bool ConfirmedByServer(const FtpSettings& settings, const UploadNames& names, int64_t localSize,
+                       const std::string& aFileName) {
+  FtpControl ctlFTP;
+  try {
+    OpenControl(ctlFTP, settings, names);
+    ctlFTP.ConfirmStored(names.temporaryName, names.remoteName, localSize);
+    ctlFTP.CloseSession();
+  } catch (const std::exception& error) {
+    ReportUploadError(kProcedure, aFileName, kLookAgain, error);
+    return false;
+  }
+  return ctlFTP.ReplyText().find("완료") != std::string::npos;
 }
 
 // Our child, or any other process of the uploader's name.
@@ -98,16 +129,23 @@ bool UploadFileWPUT(const std::string& folder, const std::string& aFileName,
   try {
     const uint32_t start = TickCount();
     statement = kLaunch;
-    std::optional<ChildProcess> uploader = StartUploader(names, aFileName);
+    const auto settings = ReadFtpSettings();
+    const int64_t localSize = LocalSize(names.localPath);
+    const std::string stored = settings ? StoredCopyOnServer(*settings, names, localSize) : "";
+    if (!stored.empty()) LogStoredCopy(kProcedure, names, stored);
+    std::optional<ChildProcess> uploader;
+    if (settings && stored.empty()) uploader = StartUploader(*settings, names, aFileName);
     statement = kWait;
     if (uploader) WaitForUploaders(*uploader, start, limits);
     statement = kLookAgain;
     const bool stillRunning = uploader && UploaderRunning(*uploader);
+    const bool sent = !stored.empty() || (uploader && !stillRunning && uploader->Succeeded() &&
+                                          ConfirmedByServer(*settings, names, localSize, aFileName));
 
-    if (uploader && !stillRunning && uploader->Succeeded()) {
+    if (sent) {
       statement = kSuccess;
       MsgFileMS("UploadFileWPUT - Success & Kill " + names.localPath, Ctx().LogPath);
-      DeleteUploadedFile(names.localPath);
+      DeleteUploadedFile(kProcedure, names.localPath);
       result = true;
     } else {
       statement = kFailure;

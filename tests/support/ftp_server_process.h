@@ -9,7 +9,7 @@ namespace ferrix::test {
 
 class FtpServerProcess {
  public:
-  // mode: healthy, refuse-store, stall, garbage, short-store or no-size.
+  // mode: one of the modes of tools/ftp_server.py (healthy, refuse-store, stall, drop, ...).
   FtpServerProcess(const std::string& root, const std::string& user, const std::string& password,
                    const std::string& mode = "healthy");
   ~FtpServerProcess();

@@ -20,6 +20,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::testing::StartsWith;
+using ::testing::UnorderedElementsAre;
 
 const char kShortTimeouts[] = "ConnectTimeout=2\r\nResponseTimeout=1\r\nStallTimeout=1\r\n";
 
@@ -64,6 +66,7 @@ TEST_P(UploadInetSendTest, StoresTheFileUnderItsRemoteNameAndDeletesIt) {
   EXPECT_TRUE(UploadFileINet(WorkFolder(), "20240105_093000_extra"));
 
   EXPECT_EQ(ReadFile(serverRoot_ / "FX_shop1/20240105_093000_-2147483643.gz"), bytes);
+  EXPECT_THAT(FileNames(serverRoot_ / "FX_shop1"), ElementsAre("20240105_093000_-2147483643.gz"));
   EXPECT_FALSE(std::filesystem::exists(local));
   EXPECT_THAT(RunLog(),
               ElementsAre("UploadFileINet - Start ... 20240105_093000_extra.gz → "
@@ -75,6 +78,7 @@ TEST_P(UploadInetSendTest, StoresTheFileUnderItsRemoteNameAndDeletesIt) {
   const std::string transferLog = TransferLog();
   EXPECT_THAT(transferLog, HasSubstr("> PASS ****"));
   EXPECT_THAT(transferLog, HasSubstr("< 226 Transfer complete."));
+  EXPECT_THAT(transferLog, HasSubstr("> RNTO /FX_shop1/20240105_093000_-2147483643.gz"));
   EXPECT_THAT(transferLog, Not(HasSubstr(kPassword)));
 }
 
@@ -88,6 +92,7 @@ struct FailureCase {
   int32_t uploadTypeAtStart;
   const char* evidence;  // in the transfer log: why it failed
   size_t bytes = 200000;
+  const char* extraSettings = "";
 };
 
 class UploadInetFailureTest : public UploadInetTest,
@@ -99,7 +104,8 @@ TEST_P(UploadInetFailureTest, KeepsTheFileAndSwitchesTheTransport) {
   if (c.mode)
     server =
         std::make_unique<FtpServerProcess>(serverRoot_.path(), kUser, c.serverPassword, c.mode);
-  WriteFtpIni(server ? server->port() : ClosedPort(), kShortTimeouts);
+  WriteFtpIni(server ? server->port() : ClosedPort(),
+              std::string(kShortTimeouts) + c.extraSettings);
   const std::string bytes = SampleBytes(c.bytes);
   const std::string local = MakeCompressedScript("20240105_093000", bytes);
   Ctx().UploadType = c.uploadTypeAtStart;
@@ -108,6 +114,8 @@ TEST_P(UploadInetFailureTest, KeepsTheFileAndSwitchesTheTransport) {
   EXPECT_FALSE(UploadFileINet(WorkFolder(), "20240105_093000"));
 
   EXPECT_EQ(ReadFile(local), bytes);
+  // Nothing under a final name, and what arrived in part is deleted again.
+  EXPECT_THAT(FileNames(serverRoot_ / "FX_shop1"), ElementsAre());
   const auto runLog = RunLog();
   ASSERT_FALSE(runLog.empty());
   EXPECT_THAT(runLog.front(), HasSubstr("UploadFileINet - Start ... 20240105_093000.gz → "));
@@ -133,7 +141,13 @@ INSTANTIATE_TEST_SUITE_P(
         // All in the socket buffers: the confirmation never comes.
         FailureCase{"NeverConfirms", "stall", kPassword, 0, "response timeout"},
         FailureCase{"AnswersNonsense", "garbage", kPassword, 0, "response timeout"},
-        FailureCase{"StoresAShorterFile", "short-store", kPassword, 0, "< 213 100000"}),
+        FailureCase{"StoresAShorterFile", "short-store", kPassword, 0, "< 213 100000"},
+        FailureCase{"DropsTheSessionPartway", "drop", kPassword, 0, "! (55) ", 16000000},
+        FailureCase{"RefusesTheRename", "refuse-rename", kPassword, 0, "< 550 Rename refused."},
+        // Within the stall limit, but 100,000 bytes at 2,000 bytes/s would
+        // take 50 s: the deadline of 1 s + 100,000 / 20,000 s ends it.
+        FailureCase{"TricklesPastTheDeadline", "trickle", kPassword, 0, "! (28) ", 100000,
+                    "MinSendRate=20000\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UploadInetTest, SecureSettingNeverLogsInWithoutTls) {
@@ -149,6 +163,58 @@ TEST_F(UploadInetTest, SecureSettingNeverLogsInWithoutTls) {
   EXPECT_EQ(RunLog().back(), "UploadFileINet - Failure!");
 }
 
+struct StoredCase {
+  const char* name;
+  const char* storedName;  // in the shop's server folder beforehand
+  size_t storedBytes;      // of the 3,000 local bytes
+  bool sendsAgain;
+};
+
+class UploadInetStoredTest : public UploadInetTest,
+                             public ::testing::WithParamInterface<StoredCase> {};
+
+// A run killed after the server stored a script, before the local copy was
+// deleted, leaves it on the server: the next attempt deletes it locally
+// instead of sending it a second time.
+TEST_P(UploadInetStoredTest, ScriptTheServerHoldsWholeIsNotSentAgain) {
+  const StoredCase& c = GetParam();
+  FtpServerProcess server(serverRoot_.path(), kUser, kPassword);
+  WriteFtpIni(server.port());
+  const std::string bytes = SampleBytes(3000);
+  const std::string local = MakeCompressedScript("20240105_093000_shop", bytes);
+  std::filesystem::create_directory(serverRoot_ / "FX_shop1");
+  WriteFile(serverRoot_ / "FX_shop1/" + c.storedName, bytes.substr(0, c.storedBytes));
+  SetTickSource([] { return 77u; });
+
+  EXPECT_TRUE(UploadFileINet(WorkFolder(), "20240105_093000_shop"));
+
+  EXPECT_FALSE(std::filesystem::exists(local));
+  const auto onServer = FileNames(serverRoot_ / "FX_shop1");
+  const auto runLog = RunLog();
+  if (c.sendsAgain) {
+    EXPECT_THAT(onServer, UnorderedElementsAre("20240105_093000_77.gz", c.storedName));
+    EXPECT_EQ(ReadFile(serverRoot_ / "FX_shop1/20240105_093000_77.gz"), bytes);
+    EXPECT_THAT(runLog, ElementsAre(StartsWith("UploadFileINet - Start ... "),
+                                    StartsWith("UploadFileINet - Response ... Code: 226"),
+                                    "UploadFileINet - Success & Kill " + local));
+  } else {
+    EXPECT_THAT(onServer, ElementsAre(c.storedName));
+    EXPECT_THAT(runLog, ElementsAre(StartsWith("UploadFileINet - Start ... "),
+                                    "UploadFileINet - Already on server ... /FX_shop1/" +
+                                        std::string(c.storedName),
+                                    "UploadFileINet - Success & Kill " + local));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, UploadInetStoredTest,
+    ::testing::Values(StoredCase{"ByTheControl", "20240105_093000_12.gz", 3000, false},
+                      StoredCase{"ByTheUploader", "20240105_093000_-5_2.gz", 3000, false},
+                      StoredCase{"Shorter", "20240105_093000_12.gz", 2999, true},
+                      StoredCase{"OfAnotherStamp", "20240105_093001_12.gz", 3000, true},
+                      StoredCase{"UnderATemporaryName", "20240105_093000_12.gz.part", 3000, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The server has the file: one success line, the leftover is reported.
 TEST_F(UploadInetTest, FileThatCannotBeDeletedStillCountsAsSent) {
   FtpServerProcess server(serverRoot_.path(), kUser, kPassword);
@@ -160,8 +226,10 @@ TEST_F(UploadInetTest, FileThatCannotBeDeletedStillCountsAsSent) {
 
   EXPECT_TRUE(UploadFileINet(WorkFolder(), "20240105_093000"));
 
-  EXPECT_EQ(RunLog().back(), "UploadFileINet - Success & Kill " + local);
-  EXPECT_EQ(RunLog().size(), 3u);
+  EXPECT_THAT(RunLog(), ElementsAre(StartsWith("UploadFileINet - Start ... "),
+                                    StartsWith("UploadFileINet - Response ... "),
+                                    "UploadFileINet - Success & Kill " + local,
+                                    StartsWith("UploadFileINet - Delete failed ... " + local)));
   EXPECT_THAT(ReadFile(DefaultLogPath()),
               HasSubstr("]E)frmFerrix->UploadFileINet(aFileName:=20240105_093000)[Erl:=9]"));
   EXPECT_EQ(StoredUploadType(), -9);

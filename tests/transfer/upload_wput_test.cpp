@@ -15,6 +15,7 @@
 #include "app/ini_accessor.h"
 #include "app/run_context.h"
 #include "log/log.h"
+#include "support/ftp_server_process.h"
 #include "support/process_name_lock.h"
 #include "sysutil/process.h"
 #include "transfer/upload.h"
@@ -34,12 +35,15 @@ using ::testing::StartsWith;
 const UploaderLimits kShortLimits{1000, 50, 20};
 
 // Stand-in uploaders: shell scripts named wput2.exe. Copy records the
-// arguments and copies the local file into the "server" folder.
-std::string CopyingUploader(const std::string& argumentsFile, const std::string& serverFolder,
-                            const std::string& pause) {
-  return "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + argumentsFile + "'\nsleep " + pause +
-         "\ncp \"$3\" '" + serverFolder + "/'\n";
+// arguments and standard input, and copies the local file into the server's
+// folder under the name the address ends with, as the real uploader stores it.
+std::string CopyingUploader(const std::string& argumentsFile, const std::string& inputFile,
+                            const std::string& serverFolder, const std::string& pause) {
+  return "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + argumentsFile + "'\ncat > '" + inputFile +
+         "'\nsleep " + pause + "\naddress=$(cat '" + inputFile + "')\ncp \"$3\" '" + serverFolder +
+         "'/\"${address##*/}\"\n";
 }
+// Ends well without storing anything, as the real one does when it finds nothing to do.
 const char kSucceedingUploader[] = "#!/bin/sh\nexit 0\n";
 const char kFailingUploader[] = "#!/bin/sh\nexit 1\n";
 const char kHangingUploader[] = "#!/bin/sh\nwhile :; do sleep 0.1; done\n";
@@ -72,55 +76,86 @@ class UploadWputTest : public TransferTest {
     for (int32_t id; (id = IsProcessExist("wput2.exe")) > 0;) KillProcess(id);
   }
 
-  TempFolder server_;
+  std::string CopyingUploaderFor(const std::string& pause) const {
+    return CopyingUploader(arguments_, input_, serverRoot_ / "FX_shop1", pause);
+  }
+
+  TempFolder serverRoot_;
+  FtpServerProcess server_{serverRoot_.path(), kUser, kPassword};
   const std::string arguments_ = program_ / "arguments.txt";
+  const std::string input_ = program_ / "input.txt";
 
  private:
   ProcessNameLock lock_{"wput2.exe"};
 };
 
+// The address travels on standard input, out of the process list; the
+// uploader stores under a temporary name, which the server's copy loses only
+// once the FTP control has checked its size.
 TEST_F(UploadWputTest, UploaderThatEndsWellAfterTwoSecondsSucceeds) {
-  WriteFtpIni(2121);
+  WriteFtpIni(server_.port());
   const std::string bytes = SampleBytes(5000);
   const std::string local = MakeCompressedScript("20240105_093000", bytes);
-  InstallUploader(CopyingUploader(arguments_, server_.path(), "2"));
+  InstallUploader(CopyingUploaderFor("2"));
 
   EXPECT_TRUE(UploadFileWPUT(WorkFolder(), "20240105_093000"));
 
-  EXPECT_EQ(ReadFile(server_ / "20240105_093000.gz"), bytes);
-  EXPECT_FALSE(std::filesystem::exists(local));
   const std::string remoteName = AnnouncedRemoteName();
   EXPECT_THAT(remoteName, StartsWith("20240105_093000_"));
   EXPECT_THAT(remoteName, testing::EndsWith("_2.gz"));
+  EXPECT_THAT(FileNames(serverRoot_ / "FX_shop1"), ElementsAre(remoteName));
+  EXPECT_EQ(ReadFile(serverRoot_ / "FX_shop1/" + remoteName), bytes);
+  EXPECT_FALSE(std::filesystem::exists(local));
   EXPECT_THAT(RunLog(),
               ElementsAre("UploadFileWPUT - Start ... 20240105_093000.gz → /FX_shop1/" + remoteName,
                           "UploadFileWPUT - Success & Kill " + local));
-  EXPECT_THAT(Lines(arguments_),
-              ElementsAre("-nc", "--reupload", local,
-                          "ftp://ferrix:s3cret%40Pw@127.0.0.1:2121//FX_shop1/" + remoteName));
+  EXPECT_THAT(Lines(arguments_), ElementsAre("-nc", "--reupload", local, "-i", "-"));
+  EXPECT_THAT(Lines(input_), ElementsAre("ftp://ferrix:s3cret%40Pw@127.0.0.1:" +
+                                         std::to_string(server_.port()) + "//FX_shop1/" +
+                                         remoteName + ".part"));
   EXPECT_EQ(StoredUploadType(), -9);
   EXPECT_THAT(ReadFile(Ctx().LogPath), Not(HasSubstr(kPassword)));
 }
 
+// Nothing answers on port 21 here, so nothing is confirmed either.
 TEST_F(UploadWputTest, AddressOmitsTheDefaultPortAndSecureForcesTls) {
   WriteFtpIni(21, "Secure=1\r\n");
   const std::string local = MakeCompressedScript("x", "abc");
-  InstallUploader(CopyingUploader(arguments_, server_.path(), "0"));
+  InstallUploader(CopyingUploaderFor("0"));
 
-  EXPECT_TRUE(UploadFileWPUT(WorkFolder(), "x"));
+  EXPECT_FALSE(UploadFileWPUT(WorkFolder(), "x", kShortLimits));
 
   EXPECT_THAT(AnnouncedRemoteName(), StartsWith("x_"));
-  EXPECT_THAT(Lines(arguments_),
-              ElementsAre("-nc", "--reupload", local,
-                          "ftp://ferrix:s3cret%40Pw@127.0.0.1//FX_shop1/" + AnnouncedRemoteName(),
-                          "--force-tls"));
+  EXPECT_THAT(Lines(arguments_), ElementsAre("-nc", "--reupload", local, "-i", "-", "--force-tls"));
+  EXPECT_THAT(Lines(input_), ElementsAre("ftp://ferrix:s3cret%40Pw@127.0.0.1//FX_shop1/" +
+                                         AnnouncedRemoteName() + ".part"));
+}
+
+// A run killed after the server stored the file, before the local copy was
+// deleted: the next attempt finds it there and starts no uploader.
+TEST_F(UploadWputTest, ScriptTheServerHoldsWholeIsNotSentAgain) {
+  WriteFtpIni(server_.port());
+  const std::string local = MakeCompressedScript("20240105_093000_shop", "abc");
+  std::filesystem::create_directory(serverRoot_ / "FX_shop1");
+  WriteFile(serverRoot_ / "FX_shop1/20240105_093000_41.gz", "abc");
+  InstallUploader(CopyingUploaderFor("0"));
+
+  EXPECT_TRUE(UploadFileWPUT(WorkFolder(), "20240105_093000_shop"));
+
+  EXPECT_FALSE(std::filesystem::exists(local));
+  EXPECT_FALSE(std::filesystem::exists(arguments_));
+  EXPECT_THAT(FileNames(serverRoot_ / "FX_shop1"), ElementsAre("20240105_093000_41.gz"));
+  EXPECT_THAT(RunLog(), ElementsAre(StartsWith("UploadFileWPUT - Start ... "),
+                                    "UploadFileWPUT - Already on server ... "
+                                    "/FX_shop1/20240105_093000_41.gz",
+                                    "UploadFileWPUT - Success & Kill " + local));
 }
 
 // Another wput2.exe, started elsewhere, is waited for as well.
 TEST_F(UploadWputTest, WaitsForEveryUploaderOfThatName) {
-  WriteFtpIni(2121);
+  WriteFtpIni(server_.port());
   MakeCompressedScript("20240105_093000", "abc");
-  InstallUploader(CopyingUploader(arguments_, server_.path(), "0"));
+  InstallUploader(CopyingUploaderFor("0"));
   TempFolder elsewhere;
   const std::string otherPath = elsewhere / "wput2.exe";
   Install(otherPath, "#!/bin/sh\nsleep 1\n");
@@ -141,16 +176,18 @@ TEST_F(UploadWputTest, WaitsForEveryUploaderOfThatName) {
 // The uploader succeeded, yet the result is false and nothing is switched:
 // the run cycle then tries the other transport.
 TEST_F(UploadWputTest, FileThatCannotBeDeletedGivesFalseAfterTheSuccessLine) {
-  WriteFtpIni(2121);
+  WriteFtpIni(server_.port());
   const std::string local = MakeCompressedScript("20240105_093000", "abc");
-  InstallUploader(kSucceedingUploader);
+  InstallUploader(CopyingUploaderFor("0"));
   Ctx().DebugLevel = 4;
   UndeletableFolder keep(WorkFolder());
   if (!keep.active()) GTEST_SKIP() << "cannot protect a folder from deletions here";
 
   EXPECT_FALSE(UploadFileWPUT(WorkFolder(), "20240105_093000"));
 
-  EXPECT_EQ(RunLog().back(), "UploadFileWPUT - Success & Kill " + local);
+  EXPECT_THAT(RunLog(), ElementsAre(StartsWith("UploadFileWPUT - Start ... "),
+                                    "UploadFileWPUT - Success & Kill " + local,
+                                    StartsWith("UploadFileWPUT - Delete failed ... " + local)));
   EXPECT_THAT(ReadFile(DefaultLogPath()),
               HasSubstr("]E)frmFerrix->UploadFileWPUT(aFileName:=20240105_093000)[Erl:=7]"));
   EXPECT_EQ(StoredUploadType(), -9);
@@ -169,7 +206,7 @@ class UploadWputFailureTest : public UploadWputTest,
 
 TEST_P(UploadWputFailureTest, KeepsTheFileAndSwitchesTheTransport) {
   const FailureCase& c = GetParam();
-  WriteFtpIni(2121, "", c.ftpIniMode);
+  WriteFtpIni(server_.port(), "", c.ftpIniMode);
   const std::string local = MakeCompressedScript("20240105_093000", "abc");
   if (c.uploader) InstallUploader(c.uploader);
   Ctx().UploadType = 1;
@@ -185,12 +222,14 @@ TEST_P(UploadWputFailureTest, KeepsTheFileAndSwitchesTheTransport) {
   EXPECT_EQ(StoredUploadType(), 0);
   EXPECT_EQ(Ini().File(), Ctx().ConfigIniPath);
   EXPECT_EQ(IsProcessExist("wput2.exe"), 0);
+  EXPECT_THAT(FileNames(serverRoot_ / "FX_shop1"), ElementsAre());
   EXPECT_THAT(ReadFile(DefaultLogPath()), HasSubstr(c.report));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Uploaders, UploadWputFailureTest,
     ::testing::Values(FailureCase{"EndsWithFailure", kFailingUploader, 0600, false},
+                      FailureCase{"EndsWellWithoutStoring", kSucceedingUploader, 0600, false},
                       FailureCase{"OutlivesTheLimit", kHangingUploader, 0600, false},
                       FailureCase{"CannotStart", nullptr, 0600, false,
                                   "]E)frmFerrix->UploadFileWPUT(aFileName:=20240105_093000)"
