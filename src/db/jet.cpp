@@ -90,6 +90,23 @@ void MidFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
   ResultText(context, rest.substr(0, CharactersLength(rest, count)));
 }
 
+// JetConcat(a, b, ...): Jet's a & b & ...; a Null counts as an empty text,
+// and only Nulls give Null.
+void ConcatFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  std::string text;
+  bool allNull = true;
+  for (int i = 0; i < argc; ++i) {
+    if (sqlite3_value_type(argv[i]) == SQLITE_NULL) continue;
+    allNull = false;
+    text += TextArgument(argv[i]);
+  }
+  if (allNull) {
+    sqlite3_result_null(context);
+  } else {
+    ResultText(context, text);
+  }
+}
+
 void RegisterFunction(sqlite3* database, const char* name, int arguments,
                       void (*function)(sqlite3_context*, int, sqlite3_value**)) {
   if (sqlite3_create_function_v2(database, name, arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
@@ -109,6 +126,7 @@ std::unique_ptr<Database> Connect(const std::string& path) {
   RegisterFunction(handle, "Left", 2, LeftFunction);
   RegisterFunction(handle, "Mid", 2, MidFunction);
   RegisterFunction(handle, "Mid", 3, MidFunction);
+  RegisterFunction(handle, "JetConcat", -1, ConcatFunction);
   // Opening reads nothing; a file that is no database fails here.
   Exec(handle, "SELECT count(*) FROM sqlite_master");
   return database;

@@ -136,6 +136,86 @@ bool IsLeftCall(const std::vector<Token>& tokens, size_t i) {
   return next < tokens.size() && IsSymbol(tokens[next], '(');
 }
 
+// Jet's & binds more loosely than arithmetic and reads a Null as an empty
+// text unless all its operands are Null; SQLite's || binds tighter than any
+// arithmetic and gives Null for any Null. A chain a & b & c is therefore
+// written as the call JetConcat(a, b, c), its operands as Jet delimits them.
+
+// Tokens that end an operand of &: operators binding more loosely, list
+// separators and clause words.
+bool EndsConcatOperand(const Token& token) {
+  if (token.kind == TokenKind::Symbol) {
+    return std::string_view("&,;=<>").find(token.text[0]) != std::string_view::npos;
+  }
+  return IsAnyWord(token, {"AND",  "OR",    "NOT",     "XOR",      "EQV",    "IMP",   "LIKE",
+                           "IS",   "IN",    "BETWEEN", "AS",       "FROM",   "WHERE", "SELECT",
+                           "ON",   "ORDER", "GROUP",   "BY",       "HAVING", "THEN",  "ELSE",
+                           "WHEN", "CASE",  "END",     "DISTINCT", "JOIN",   "UNION", "ESCAPE"});
+}
+
+// The first token (spaces aside) of the operand that ends before tokens[amp].
+size_t OperandStart(const std::vector<Token>& tokens, size_t amp) {
+  size_t start = amp;
+  int depth = 0;
+  for (size_t i = amp; i-- > 0;) {
+    const Token& token = tokens[i];
+    if (IsSymbol(token, ')')) {
+      ++depth;
+    } else if (IsSymbol(token, '(') && depth-- == 0) {
+      break;
+    } else if (depth == 0 && EndsConcatOperand(token)) {
+      break;
+    }
+    if (token.kind != TokenKind::Space) start = i;
+  }
+  return start;
+}
+
+// The last token (spaces aside) of the operand that starts after tokens[amp];
+// `stop` is the token that ended it, tokens.size() at the end of the text.
+size_t OperandEnd(const std::vector<Token>& tokens, size_t amp, size_t& stop) {
+  size_t end = amp;
+  int depth = 0;
+  for (stop = amp + 1; stop < tokens.size(); ++stop) {
+    const Token& token = tokens[stop];
+    if (IsSymbol(token, '(')) {
+      ++depth;
+    } else if (IsSymbol(token, ')') && depth-- == 0) {
+      break;
+    } else if (depth == 0 && EndsConcatOperand(token)) {
+      break;
+    }
+    if (token.kind != TokenKind::Space) end = stop;
+  }
+  return end;
+}
+
+// What a token of a & chain becomes around and instead of itself.
+struct ConcatMarks {
+  std::vector<int> calls;        // "JetConcat(" before the token, per chain starting there
+  std::vector<int> closes;       // ")" after it, per chain ending there
+  std::vector<bool> separators;  // the & itself, written as ","
+};
+
+ConcatMarks MarkConcatChains(const std::vector<Token>& tokens) {
+  ConcatMarks marks{std::vector<int>(tokens.size()), std::vector<int>(tokens.size()),
+                    std::vector<bool>(tokens.size())};
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (!IsSymbol(tokens[i], '&') || marks.separators[i]) continue;
+    ++marks.calls[OperandStart(tokens, i)];
+    size_t amp = i;
+    size_t stop = i;
+    size_t end = i;
+    do {
+      marks.separators[amp] = true;
+      end = OperandEnd(tokens, amp, stop);
+      amp = stop;
+    } while (stop < tokens.size() && IsSymbol(tokens[stop], '&'));
+    ++marks.closes[end];
+  }
+  return marks;
+}
+
 // Appends a piece of SQL so that it cannot run into the text before it: Jet
 // reads "1--1" as 1 minus -1, SQLite would read "--" as the start of a
 // comment and drop the rest of the query.
@@ -200,18 +280,20 @@ std::optional<SingleTableQuery> ParseSingleTableQuery(std::string_view sql) {
 
 std::string RewriteJetSql(std::string_view jet) {
   const std::vector<Token> tokens = Tokenize(jet);
+  const ConcatMarks concat = MarkConcatChains(tokens);
   std::string sql;
   sql.reserve(jet.size() + 16);
   for (size_t i = 0; i < tokens.size(); ++i) {
     const Token& token = tokens[i];
-    if (token.kind == TokenKind::Date) {
+    for (int call = 0; call < concat.calls[i]; ++call) AppendApart(sql, "JetConcat(");
+    if (concat.separators[i]) {
+      AppendApart(sql, ",");
+    } else if (token.kind == TokenKind::Date) {
       AppendApart(sql, DateLiteral(token.text));
     } else if (token.kind == TokenKind::Text) {
       // Jet compares texts ignoring letter case; a collation on the literal
       // decides every comparison it takes part in, whatever the column's.
       AppendApart(sql, std::string(token.text) + " COLLATE NOCASE");
-    } else if (IsSymbol(token, '&')) {
-      AppendApart(sql, "||");
     } else if (IsWord(token, "True")) {
       AppendApart(sql, "(-1)");  // in parentheses: "1-True" must not become "1--1"
     } else if (IsWord(token, "False")) {
@@ -221,6 +303,7 @@ std::string RewriteJetSql(std::string_view jet) {
     } else {
       AppendApart(sql, token.text);
     }
+    for (int close = 0; close < concat.closes[i]; ++close) AppendApart(sql, ")");
   }
   return sql;
 }

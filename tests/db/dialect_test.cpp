@@ -89,6 +89,20 @@ TEST_F(JetDialect, TrueAndFalseStandAnywhereInAnExpression) {
   }
 }
 
+TEST_F(JetDialect, ConcatenationKeepsJetsPrecedenceAndNulls) {
+  struct Case {
+    const char* expression;
+    Value value;
+  };
+  for (const Case& c : {Case{"'x' & 1+1", Value("x2")}, Case{"'x' & 2*3-1 & 'y'", Value("x5y")},
+                        Case{"Null & 'a' & Null", Value("a")}, Case{"Null & Null", Value()},
+                        Case{"'a' & 'b' = 'AB'", Value(int64_t{1})}}) {
+    auto rows = Query(std::string("SELECT ") + c.expression + " AS v FROM Selling WHERE S_ID = 1");
+    ASSERT_NE(rows, nullptr) << c.expression;
+    EXPECT_EQ(rows->Field("v"), c.value) << c.expression;
+  }
+}
+
 // Compared as a text, #20090314# would select no day at all.
 TEST_F(JetDialect, DateLiteralThatCannotBeReadIsAnError) {
   EXPECT_EQ(Count("SELECT * FROM Selling WHERE rDate >= #2009-03-14#"), 2);

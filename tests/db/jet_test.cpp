@@ -337,7 +337,7 @@ TEST_F(JetTest, LeftAndMidCountCharacters) {
   const Row expected[] = {{Value("2009.03"), Value("141905"), Value("")},
                           {Value("20한글.가나"), Value("다"), Value("")},
                           {Value("2009."), Value(""), Value("")},
-                          {Value(), Value(), Value()}};
+                          {Value("20."), Value(), Value()}};  // Jet's & reads Null as ""
   ASSERT_EQ(cards->RecordCount(), 4);
   for (const Row& row : expected) {
     EXPECT_EQ(cards->Field("days"), row.days) << row.days.Text();

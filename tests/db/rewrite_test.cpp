@@ -15,7 +15,13 @@ TEST(RewriteJetSql, TurnsTheJetDialectIntoSqlite) {
       {"SELECT * FROM Selling  Where rDate >= #2009-03-14#   And rDate <= #2009-3-4 19:05#",
        "SELECT * FROM Selling  Where rDate >= '2009-03-14'   And rDate <= '2009-03-04 19:05:00'"},
       {"SELECT '20' & Left([date],2) & '.' AS days",
-       "SELECT '20' COLLATE NOCASE || \"Left\"([date],2) || '.' COLLATE NOCASE AS days"},
+       "SELECT JetConcat('20' COLLATE NOCASE , \"Left\"([date],2) , '.' COLLATE NOCASE) AS days"},
+      // & binds more loosely than arithmetic, more tightly than comparisons.
+      {"SELECT 'x' & 1+1, -a & b*2 FROM t",
+       "SELECT JetConcat('x' COLLATE NOCASE , 1+1), JetConcat(-a , b*2) FROM t"},
+      {"WHERE a & b = c & (d & e) AND Left(f & g, 2) & h <> ''",
+       "WHERE JetConcat(a , b) = JetConcat(c , (JetConcat(d , e))) AND "
+       "JetConcat(\"Left\"(JetConcat(f , g), 2) , h) <> '' COLLATE NOCASE"},
       {"WHERE is_service=True AND void = false OR x=TRUE",
        "WHERE is_service=(-1) AND void = (0) OR x=(-1)"},
       // Nothing may run into "--", the start of a comment in SQLite only.
@@ -35,9 +41,9 @@ TEST(RewriteJetSql, TurnsTheJetDialectIntoSqlite) {
 
 // Jet refuses them; read as texts they would select a wrong range in silence.
 TEST(RewriteJetSql, DateLiteralThatIsNoDateIsAnError) {
-  for (const char* sql : {"WHERE d = #20090314#", "WHERE d = #not a date#",
-                          "WHERE d >= #2009-02-30#", "WHERE d = #2009-03-14 25:00#",
-                          "WHERE m = 3 # 4 AND d = #2009-03-14#"}) {
+  for (const char* sql :
+       {"WHERE d = #20090314#", "WHERE d = #not a date#", "WHERE d >= #2009-02-30#",
+        "WHERE d = #2009-03-14 25:00#", "WHERE m = 3 # 4 AND d = #2009-03-14#"}) {
     try {
       RewriteJetSql(sql);
       ADD_FAILURE() << sql;
