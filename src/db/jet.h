@@ -59,6 +59,10 @@ class Recordset {
   virtual void SetField(std::string_view name, const Value& value) = 0;
   virtual void Update() = 0;
   virtual void Delete() = 0;  // the current row
+  // The current row's place in its table (its rowid), which stays valid after
+  // the recordset is closed; a recordset that is not updatable has none
+  // (error 3027).
+  virtual int64_t Bookmark() const = 0;
   virtual void Close() = 0;
 };
 

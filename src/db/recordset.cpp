@@ -12,12 +12,6 @@ namespace {
 
 using namespace engine;
 
-std::string QuoteName(std::string_view name) {
-  std::string quoted = "\"";
-  for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
-}
-
 // Navigation, fields by name and the closed state; the two kinds below
 // supply the rows.
 class RecordsetBase : public Recordset {
@@ -56,6 +50,7 @@ class RecordsetBase : public Recordset {
   void SetField(std::string_view, const Value&) override { Raise(kReadOnly); }
   void Update() override { Raise(kReadOnly); }
   void Delete() override { Raise(kReadOnly); }
+  int64_t Bookmark() const override { Raise(kReadOnly); }
   void Close() override { closed_ = true; }
 
  protected:
@@ -195,6 +190,11 @@ class KeysetRecordset final : public RecordsetBase {
     editing_ = false;
     WriteCurrentRow(Prepare(connection(), "DELETE FROM " + table_ + " WHERE rowid = ?").get(), 1);
     CountDeletedRow();
+  }
+
+  int64_t Bookmark() const override {
+    CheckCurrent();
+    return rowids_[position()];
   }
 
   void Close() override {

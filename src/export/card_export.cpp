@@ -7,6 +7,7 @@
 #include "export/export.h"
 #include "export/mark_batch.h"
 #include "export/script_procedure.h"
+#include "export/script_run.h"
 #include "export/upload_script.h"
 #include "log/log.h"
 #include "sysutil/events.h"
@@ -40,16 +41,17 @@ bool CardExport::Run() {
 
 void CardExport::Export() {
   step_ = 1;
-  if (ctx_.ResendPeriod) WritePeriodRemoval();
+  const std::string query = SourceQuery();
   step_ = 2;
   JetOpenDB(db_, ctx_.ConfigDbPath);
   step_ = 3;
-  payments_ = OpenRows(db_.get(), SourceQuery());
-  marks_.emplace(*db_);
+  payments_ = OpenRows(db_.get(), query);
+  marks_.emplace(*db_, ctx_.ResendPeriod ? MarkScope::Whole : MarkScope::Rows);
+  if (ctx_.ResendPeriod) WritePeriodRemoval();
   step_ = 4;
   VisitSource(*payments_, [this] { ExportPayment(); });
   step_ = 8;
-  marks_->Commit();
+  marks_->Finish();
   step_ = 9;
   MsgFile("MakeSQL ... (2) Credit2", ctx_.LogPath);
 }
@@ -69,11 +71,19 @@ std::string CardExport::SourceQuery() const {
   return kCardQueryColumns + rows + " Order By Date";
 }
 
+// A payment that the sales export already wrote with its changed sale in
+// this run (the data.mdb copy, synced before these marks commit) is marked
+// without a second line.
 void CardExport::ExportPayment() {
   step_ = 5;
-  Script().Write(CardItemInsert(*payments_, SignNameForm::Text));
+  marks_->BeginRow(*payments_, "Credit2");
+  if (!ThisRun().CardPaymentWritten(*payments_)) {
+    Script().Write(CardItemInsert(*payments_, SignNameForm::Text));
+    ThisRun().Touch(payments_->Field("DAY"));
+  }
   step_ = 6;
-  marks_->Mark(*payments_, {{"c_upload", kUploaded}});
+  marks_->Mark(*payments_, "Credit2", {{"c_upload", kUploaded}});
+  marks_->EndRow();
   step_ = 7;
   DoEvents();
 }

@@ -1,51 +1,73 @@
 #include "export/card_item.h"
 
+#include <map>
+#include <optional>
+
 #include "app/run_context.h"
 #include "db/convert.h"
 #include "export/export.h"
 #include "export/script_procedure.h"
+#include "export/script_run.h"
 
 namespace ferrix {
 namespace {
 
-// Apostrophes doubled, for a text literal of the local query.
-std::string JetLiteral(const std::string& text) {
-  std::string literal;
-  for (char c : text) {
-    literal += c;
-    if (c == '\'') literal += '\'';
+// Card kinds compare as the database compares texts: letter case aside.
+std::string FoldedKind(std::string kind) {
+  for (char& c : kind) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return literal;
+  return kind;
 }
 
-int16_t LookUpRate(const std::string& cardKind, int& step) {
+// Read once per run: a locked config.mdb would otherwise cost its wait for
+// every card row.
+std::map<std::string, Value> ReadFeeTable() {
   std::unique_ptr<Database> config;
   std::unique_ptr<Recordset> codes;
-  int16_t rate = 0;
-  step = 1;
-  JetOpenDB(config, Ctx().ConfigDbPath);
-  step = 2;
-  codes = OpenRows(config.get(),
-                   "SELECT * From Credit_code Where Card_Kind = '" + JetLiteral(cardKind) + "'");
-  step = 3;
-  if (codes->RecordCount() > 0) rate = CheckedInteger(codes->Field("Rate"));
-  step = 4;
+  std::map<std::string, Value> fees;
+  try {
+    JetOpenDB(config, Ctx().ConfigDbPath);
+    codes = OpenRows(config.get(), "SELECT Card_Kind, Rate From Credit_code");
+    VisitRows(*codes, [&] { fees.emplace(FoldedKind(codes->Field("Card_Kind").Text()), codes->Field("Rate")); });
+  } catch (...) {
+    CloseQuietly(codes);
+    CloseQuietly(config);
+    throw;
+  }
   CloseQuietly(codes);
   CloseQuietly(config);
-  return rate;
+  return fees;
+}
+
+// The fee table of the run. Raises when it cannot be read: a card row must
+// not go out with a fee it could not look up.
+const std::map<std::string, Value>& Fees() {
+  std::optional<std::map<std::string, Value>>& fees = ThisRun().fees;
+  if (!fees) fees = ReadFeeTable();
+  return *fees;
 }
 
 }  // namespace
 
+// A kind without a fee row has rate 0; a rate that is null or out of range is
+// reported and counts as 0.
 int16_t Rate_call(const std::string& cardKind) {
   int step = 0;
   int16_t rate = 0;
-  RunTrapped("Rate_call", step, [&] { rate = LookUpRate(cardKind, step); });
+  RunTrapped("Rate_call", step, [&] {
+    step = 1;
+    const std::map<std::string, Value>& fees = Fees();
+    step = 3;
+    const auto found = fees.find(FoldedKind(cardKind));
+    if (found != fees.end()) rate = CheckedInteger(found->second);
+  });
   return rate;
 }
 
 std::string CardItemInsert(const Recordset& card, SignNameForm signName) {
   const RunContext& ctx = Ctx();
+  Fees();
   const int16_t rate = Rate_call(card.Field("card_kind").Text());
   const Value price = card.Field("price_cards");
   const int32_t net = rate == 0 ? 0 : ToLng(Value(ToDbl(price) * (1 - rate * 0.01)));

@@ -21,7 +21,8 @@ inline constexpr char kCardQueryColumns[] =
 enum class SignNameForm { AbsoluteNumber, Text };
 
 // The insert of the current row of a card query (columns under the query's
-// aliases); looks the fee rate up with Rate_call.
+// aliases); the fee rate comes from the run's fee table through Rate_call.
+// Raises when the fee table cannot be read.
 std::string CardItemInsert(const Recordset& card, SignNameForm signName);
 
 }  // namespace ferrix

@@ -6,6 +6,7 @@
 #include "export/export.h"
 #include "export/mark_batch.h"
 #include "export/script_procedure.h"
+#include "export/script_run.h"
 #include "export/upload_script.h"
 #include "log/log.h"
 
@@ -38,18 +39,18 @@ bool CustomerSellingExport::Run() {
 
 void CustomerSellingExport::Export() {
   step_ = 1;
-  if (ctx_.ResendPeriod) Script().Write(PeriodRemoval("CustomerSellingTB", "CS"));
-  step_ = 2;
   const std::string query = SourceQuery();
   step_ = 3;
   JetOpenDB(db_, ctx_.ConfigDbPath);
   step_ = 4;
   sales_ = OpenRows(db_.get(), query);
-  marks_.emplace(*db_);
+  marks_.emplace(*db_, ctx_.ResendPeriod ? MarkScope::Whole : MarkScope::Rows);
+  step_ = 1;
+  if (ctx_.ResendPeriod) Script().Write(PeriodRemoval("CustomerSellingTB", "CS"));
   step_ = 5;
   VisitSource(*sales_, [this] { ExportSale(); });
   step_ = 8;
-  marks_->Commit();
+  marks_->Finish();
   step_ = 9;
   MsgFile("MakeSQL ... (4) customer_selling_sum", ctx_.LogPath);
 }
@@ -63,9 +64,12 @@ std::string CustomerSellingExport::SourceQuery() const {
 
 void CustomerSellingExport::ExportSale() {
   step_ = 6;
+  marks_->BeginRow(*sales_, "customer_selling_sum");
   Script().Write(SaleInsert());
+  ThisRun().Touch(sales_->Field("rdate"));
   step_ = 7;
-  marks_->Mark(*sales_, {{"c_upload", kUploaded}});
+  marks_->Mark(*sales_, "customer_selling_sum", {{"c_upload", kUploaded}});
+  marks_->EndRow();
 }
 
 std::string CustomerSellingExport::SaleInsert() const {

@@ -5,6 +5,7 @@
 #include "app/run_context.h"
 #include "db/convert.h"
 #include "export/script_procedure.h"
+#include "export/script_run.h"
 #include "export/upload_script.h"
 #include "log/log.h"
 
@@ -93,28 +94,39 @@ std::string DailyDataInsert(const DateTime& day, const DailyFigures& figures) {
   return insert.Statement();
 }
 
+namespace {
+
+// The removal and insert of one day; a day whose figures fail is left out.
+void WriteDay(const DateTime& day, int& step) {
+  step = 3;
+  if (GetDailyData(day)) {
+    step = 4;
+    Script().Write(DailyDataRemoval(day));
+    step = 5;
+    Script().Write(DailyDataInsert(day, Figures()));
+  } else {
+    // Half-computed figures would replace the head office's row of the
+    // day; the day is sent again by a later run whose figures are whole.
+    MsgFile(kSkippedDay + day.Text(), Ctx().LogPath);
+  }
+}
+
+}  // namespace
+
+// After the days of the period, every other business day that the run's rows
+// touch: a sale of an earlier day changed or voided, a late sale after the
+// business day turned. Each day once, however many rows touch it.
 bool MakeSQL_DailyDataTB() {
   int step = 0;
   return RunTrapped("MakeSQL_DailyDataTB", step, [&] {
     step = 1;
     const DateTime first = PeriodDate(Ctx().DateFrom);
     step = 2;
-    const int16_t days =
-        CheckedInteger(Value(int64_t{PeriodDate(Ctx().DateTo).days} - first.days + 1));
-    DateTime day = first;
-    for (int number = 1; number <= days; ++number) {
-      step = 3;
-      if (GetDailyData(day)) {
-        step = 4;
-        Script().Write(DailyDataRemoval(day));
-        step = 5;
-        Script().Write(DailyDataInsert(day, Figures()));
-      } else {
-        // Half-computed figures would replace the head office's row of the
-        // day; the day is sent again by a later run whose figures are whole.
-        MsgFile(kSkippedDay + day.Text(), Ctx().LogPath);
-      }
-      day = day.AddDays(1);
+    const DateTime last = PeriodDate(Ctx().DateTo);
+    const int16_t days = CheckedInteger(Value(int64_t{last.days} - first.days + 1));
+    for (int number = 0; number < days; ++number) WriteDay(first.AddDays(number), step);
+    for (const int32_t touched : ThisRun().TouchedDays()) {
+      if (touched < first.days || touched > last.days) WriteDay(DateTime{touched, 0}, step);
     }
     step = 6;
     MsgFile("MakeSQL ... (6) DailyDataTB", Ctx().LogPath);

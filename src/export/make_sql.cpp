@@ -9,6 +9,7 @@
 #include "export/export.h"
 #include "export/progress_meter.h"
 #include "export/script_procedure.h"
+#include "export/script_run.h"
 #include "export/upload_script.h"
 #include "log/log.h"
 #include "sysutil/events.h"
@@ -71,6 +72,7 @@ void MakeScript(int& step) {
   if (!ctx.ResendPeriod) Get_RDate();
   step = 5;
   ctx.SourceCount = 0;
+  StartScriptRun();
   RunExporters(step);
   step = 8;
   Script().Write("# END #");

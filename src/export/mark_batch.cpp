@@ -1,52 +1,201 @@
 #include "export/mark_batch.h"
 
+#include <optional>
+#include <utility>
+
 #include "export/upload_script.h"
+#include "log/log.h"
 #include "sysutil/clock.h"
 
 namespace ferrix {
+namespace {
+
+std::string Quoted(std::string_view name) {
+  return "\"" + std::string(name) + "\"";
+}
+
+// " AND c1 IS ? AND c2 IS ?" for the columns that must be unchanged.
+std::string UnchangedCondition(std::span<const std::string_view> columns) {
+  std::string condition;
+  for (std::string_view column : columns) condition += " AND " + Quoted(column) + " IS ?";
+  return condition;
+}
+
+// A statement runs to its end; the engine's failure is raised.
+int Run(engine::Statement& statement, const std::vector<Value>& values) {
+  sqlite3_reset(statement.get());
+  for (size_t i = 0; i < values.size(); ++i) {
+    engine::Bind(statement.get(), static_cast<int>(i + 1), values[i]);
+  }
+  while (engine::Step(statement.get())) {
+  }
+  return sqlite3_changes(sqlite3_db_handle(statement.get()));
+}
+
+}  // namespace
+
+MarkBatch::MarkBatch(Database& database, MarkScope scope)
+    : database_(database), scope_(scope), batchStart_(Script().Length()) {}
 
 MarkBatch::~MarkBatch() {
-  if (!open_) return;
+  if (!finished_) Abandon();
+}
+
+void MarkBatch::BeginRow(const Recordset& row, std::string_view table,
+                         std::span<const std::string_view> unchanged) {
+  if (rows_.empty()) openedAt_ = TickCount();
+  rows_.push_back({Script().Length(), marks_.size()});
+  rowOpen_ = true;
+  guardRow_ = -1;
+  if (unchanged.empty()) return;
+  std::string select;
+  for (std::string_view column : unchanged) select += (select.empty() ? "" : ", ") + Quoted(column);
+  engine::Statement& read =
+      Prepared("SELECT " + select + " FROM " + Quoted(table) + " WHERE rowid = ?");
+  guardTable_ = table;
+  guardRow_ = row.Bookmark();
+  guardCondition_ = UnchangedCondition(unchanged);
+  sqlite3_reset(read.get());
+  engine::Bind(read.get(), 1, Value(guardRow_));
+  const bool found = engine::Step(read.get());
+  // Read as stored, so that comparing them again is exact.
+  guardValues_ = found ? engine::ReadRow(read.get(), std::vector<bool>(unchanged.size(), false))
+                       : std::vector<Value>{};
+  rowGone_ = !found;
+  sqlite3_reset(read.get());
+}
+
+void MarkBatch::Mark(const Recordset& row, std::string_view table,
+                     std::initializer_list<FieldValue> fields) {
+  std::string set;
+  std::vector<Value> values;
+  for (const FieldValue& f : fields) {
+    set += (set.empty() ? "" : ", ") + Quoted(f.field) + " = ?";
+    values.push_back(f.value);
+  }
+  Collect(row, table, "UPDATE " + Quoted(table) + " SET " + set + " WHERE rowid = ?",
+          std::move(values));
+}
+
+void MarkBatch::Remove(const Recordset& row, std::string_view table) {
+  Collect(row, table, "DELETE FROM " + Quoted(table) + " WHERE rowid = ?", {});
+}
+
+void MarkBatch::Collect(const Recordset& row, std::string_view table, std::string sql,
+                        std::vector<Value> values) {
+  const int64_t rowid = row.Bookmark();
+  values.emplace_back(rowid);
+  if (rowid == guardRow_ && table == guardTable_) {
+    if (rowGone_) return;
+    sql += guardCondition_;
+    values.insert(values.end(), guardValues_.begin(), guardValues_.end());
+  }
+  marks_.push_back({std::move(sql), std::move(values), rows_.size() - 1});
+}
+
+void MarkBatch::EndRow() {
+  rowOpen_ = false;
+  if (scope_ == MarkScope::Whole) return;
+  const bool full = rows_.size() >= static_cast<size_t>(kMarkBatchRows);
+  if (full || static_cast<uint32_t>(TickCount() - openedAt_) >= kMarkBatchMilliseconds) Commit();
+}
+
+void MarkBatch::Finish() {
+  Commit();
+  finished_ = true;
+}
+
+// A row whose mark is refused ends the batch: the rows before it are marked,
+// its statements and those of the rows after it are cut from the script.
+// A transaction that cannot begin or commit cuts the whole batch.
+void MarkBatch::Commit() {
+  Script().Sync();
+  std::optional<Error> refusal;
+  if (!marks_.empty()) {
+    try {
+      database_.BeginTrans();
+      const size_t marked = SetMarks(refusal);
+      if (refusal && scope_ == MarkScope::Whole) throw *refusal;
+      if (marked < rows_.size()) Script().TruncateTo(rows_[marked].scriptLength);
+      CommitTransaction();
+    } catch (...) {
+      try {
+        database_.Rollback();
+      } catch (...) {
+      }
+      rows_.clear();
+      marks_.clear();
+      Script().TruncateTo(batchStart_);
+      throw;
+    }
+  }
+  rows_.clear();
+  marks_.clear();
+  batchStart_ = Script().Length();
+  if (refusal) throw *refusal;
+}
+
+// Each row's marks stand together: a savepoint per row.
+size_t MarkBatch::SetMarks(std::optional<Error>& refusal) {
+  sqlite3* handle = database_.handle();
+  size_t next = 0;
+  for (size_t row = 0; row < rows_.size(); ++row) {
+    engine::Exec(handle, "SAVEPOINT mark_row");
+    try {
+      for (; next < marks_.size() && marks_[next].row == row; ++next) {
+        Run(Prepared(marks_[next].sql), marks_[next].values);
+      }
+    } catch (const Error& e) {
+      // A failure that ended the transaction takes the whole batch with it.
+      if (sqlite3_get_autocommit(handle)) throw;
+      engine::Exec(handle, "ROLLBACK TO mark_row");
+      engine::Exec(handle, "RELEASE mark_row");
+      refusal = e;
+      return row;
+    }
+    engine::Exec(handle, "RELEASE mark_row");
+  }
+  return rows_.size();
+}
+
+// A reader of the point-of-sale program may hold the commit off: it is tried
+// twice, each time waiting as long as the engine waits for a lock.
+void MarkBatch::CommitTransaction() {
   try {
+    database_.CommitTrans();
+  } catch (const Error&) {
+    database_.CommitTrans();
+  }
+}
+
+// The failed row goes; the rows before it are marked when their statements
+// can be kept, otherwise the whole batch is cut.
+void MarkBatch::Abandon() {
+  try {
+    if (scope_ == MarkScope::Whole) {
+      Script().TruncateTo(batchStart_);
+      return;
+    }
+    if (rowOpen_) {
+      Script().TruncateTo(rows_.back().scriptLength);
+      marks_.resize(rows_.back().firstMark);
+      rows_.pop_back();
+    }
     Commit();
   } catch (...) {
     try {
-      database_.Rollback();
+      Script().TruncateTo(batchStart_);
     } catch (...) {
     }
   }
 }
 
-void MarkBatch::Mark(Recordset& row, std::initializer_list<FieldValue> fields) {
-  Apply([&] {
-    row.Edit();
-    for (const FieldValue& f : fields) row.SetField(f.field, f.value);
-    row.Update();
-  });
-}
-
-void MarkBatch::Remove(Recordset& row) {
-  Apply([&] { row.Delete(); });
-}
-
-template <typename Change>
-void MarkBatch::Apply(Change change) {
-  if (!open_) {
-    database_.BeginTrans();
-    open_ = true;
-    rows_ = 0;
-    openedAt_ = TickCount();
+engine::Statement& MarkBatch::Prepared(const std::string& sql) {
+  auto found = statements_.find(sql);
+  if (found == statements_.end()) {
+    found = statements_.emplace(sql, engine::Prepare(database_.handle(), sql)).first;
   }
-  change();
-  const bool full = ++rows_ >= kMarkBatchRows;
-  if (full || static_cast<uint32_t>(TickCount() - openedAt_) >= kMarkBatchMilliseconds) Commit();
-}
-
-void MarkBatch::Commit() {
-  Script().Sync();
-  if (!open_) return;
-  database_.CommitTrans();
-  open_ = false;
+  return found->second;
 }
 
 }  // namespace ferrix

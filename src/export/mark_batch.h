@@ -1,59 +1,115 @@
-// Marks exported rows in short transactions. A mark is committed only after
-// the upload script holding that row's statements has been synced, so no
-// committed mark can ever miss its statements, even across a power cut; a
-// crash sends at most one batch of rows twice and never loses one. Batches are
-// short so that the point-of-sale program is never locked out for long.
+// Marks exported rows without holding a write lock while rows are read. The
+// marks of a batch are collected while its rows are visited and their
+// statements written; once the upload script holding those statements has
+// been synced, they are set in one short transaction. So no committed mark
+// can miss its statements, even across a power cut, and the point-of-sale
+// program is locked out only for the moment the marks take. Statements whose
+// marks did not stand are cut from the script again: a refused mark or commit
+// never leaves a row in the script that the next run sends once more.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "db/engine.h"
 #include "db/jet.h"
 #include "db/value.h"
+#include "log/log.h"
 
 namespace ferrix {
 
-// A batch is committed after this many marks or this much time, whichever
-// comes first.
+// A batch is set after this many rows or this much time, whichever comes
+// first.
 constexpr int kMarkBatchRows = 500;
 constexpr uint32_t kMarkBatchMilliseconds = 1000;
 
 // c_upload of a row that has been exported (Jet's true).
 constexpr int kUploaded = -1;
 
+// The columns of a row that the point-of-sale program changes whenever it
+// changes the row: a row is marked only while they still hold what was read
+// before its statements were built.
+inline constexpr std::string_view kChangeColumns[] = {"time_modified", "c_upload", "cc_upload"};
+
 struct FieldValue {
   std::string_view field;
   Value value;
 };
 
+// Whole: the export's statements stand only together (a resend, whose period
+// removal must never reach the head office without the rows after it). Its
+// marks are all set at its end, and a failure anywhere cuts all of its
+// statements from the script. Rows: each row stands alone; a failure cuts the
+// failing row and the rows after it.
+enum class MarkScope { Rows, Whole };
+
 class MarkBatch {
  public:
-  explicit MarkBatch(Database& database) : database_(database) {}
-  // Finishes a batch that is still open (an exporter that failed) like
-  // Commit, errors ignored: marks whose statements could not be synced are
-  // rolled back.
+  // Call before the export writes its first statement.
+  MarkBatch(Database& database, MarkScope scope);
+  // An export that did not reach Finish failed: the statements of the rows
+  // that cannot be marked are cut from the script; with MarkScope::Rows the
+  // rows before them are still marked. Errors are ignored.
   ~MarkBatch();
   MarkBatch(const MarkBatch&) = delete;
   MarkBatch& operator=(const MarkBatch&) = delete;
 
-  // Call after the row's statements were written. Raises ferrix::Error; a
-  // refused update leaves the batch's other marks standing.
-  void Mark(Recordset& row, std::initializer_list<FieldValue> fields);
-  // Deletes the current row (a local row consumed by the export).
-  void Remove(Recordset& row);
-  // Syncs the upload script, then commits the marks made so far. Called at
-  // the end of an exporter, so its lines are on disk even without marks.
-  void Commit();
+  // Before any field of a source row is read: its statements begin here, and
+  // unchanged (columns of table) are read now, so that the row's mark is set
+  // only if they still hold these values.
+  void BeginRow(const Recordset& row, std::string_view table,
+                std::span<const std::string_view> unchanged = {});
+  // After a row's statements were written: the mark to set (a row of the
+  // source or one nested in it).
+  void Mark(const Recordset& row, std::string_view table, std::initializer_list<FieldValue> fields);
+  // The same for a local row the export consumes: it is deleted.
+  void Remove(const Recordset& row, std::string_view table);
+  // After the source row is done: a full or old batch is set.
+  void EndRow();
+  // At the end of the export: syncs the script and sets the marks still open.
+  // Raises ferrix::Error.
+  void Finish();
 
  private:
-  template <typename Change>
-  void Apply(Change change);
+  struct PendingMark {
+    std::string sql;  // UPDATE or DELETE by rowid, unchanged columns compared
+    std::vector<Value> values;
+    size_t row;  // number of the source row in the batch
+  };
+  struct RowStart {
+    int64_t scriptLength;
+    size_t firstMark;
+  };
+
+  void Collect(const Recordset& row, std::string_view table, std::string sql,
+               std::vector<Value> values);
+  void Commit();
+  size_t SetMarks(std::optional<Error>& refusal);
+  void CommitTransaction();
+  void Abandon();
+  engine::Statement& Prepared(const std::string& sql);
 
   Database& database_;
-  bool open_ = false;
-  int rows_ = 0;
+  MarkScope scope_;
+  int64_t batchStart_;  // script length after the last committed batch
+  std::vector<RowStart> rows_;
+  std::vector<PendingMark> marks_;
   uint32_t openedAt_ = 0;
+  // Read by BeginRow: the row they belong to, and its unchanged values.
+  std::string guardTable_;
+  int64_t guardRow_ = -1;
+  std::string guardCondition_;
+  std::vector<Value> guardValues_;
+  bool rowGone_ = false;  // deleted before it was read
+  bool rowOpen_ = false;  // between BeginRow and EndRow
+  std::map<std::string, engine::Statement> statements_;
+  bool finished_ = false;
 };
 
 }  // namespace ferrix

@@ -8,6 +8,7 @@
 #include "export/export.h"
 #include "export/mark_batch.h"
 #include "export/script_procedure.h"
+#include "export/script_run.h"
 #include "export/upload_script.h"
 #include "log/log.h"
 
@@ -53,18 +54,21 @@ bool SellingExport::Run() {
   return done;
 }
 
+// The period removals go out only with the rows that replace them: they are
+// written once the source is open, and a resend that fails takes them back.
 void SellingExport::Export() {
   step_ = 1;
-  if (ctx_.ResendPeriod) WritePeriodRemovals();
+  const std::string query = SourceQuery();
   step_ = 2;
   JetOpenDB(db_, ctx_.DataDbPath);
   step_ = 3;
-  sales_ = OpenRows(db_.get(), SourceQuery());
-  marks_.emplace(*db_);
+  sales_ = OpenRows(db_.get(), query);
+  marks_.emplace(*db_, ctx_.ResendPeriod ? MarkScope::Whole : MarkScope::Rows);
+  if (ctx_.ResendPeriod) WritePeriodRemovals();
   step_ = 4;
   VisitSource(*sales_, [this] { ExportSale(); });
   step_ = 10;
-  marks_->Commit();
+  marks_->Finish();
   step_ = 11;
   MsgFile("MakeSQL ... (1) Selling", ctx_.LogPath);
 }
@@ -84,6 +88,7 @@ std::string SellingExport::SourceQuery() const {
 
 void SellingExport::ExportSale() {
   step_ = 5;
+  marks_->BeginRow(*sales_, "Selling", kChangeColumns);
   const SaleFacts facts = ReadFacts();
   const int32_t saleId = ToLng(sales_->Field("S_ID"));
   const bool changed = !ctx_.ResendPeriod && ToBool(sales_->Field("cc_upload"));
@@ -94,7 +99,9 @@ void SellingExport::ExportSale() {
   step_ = 8;
   if (changed) ExportCards(saleId);
   step_ = 9;
-  marks_->Mark(*sales_, {{"c_upload", kUploaded}, {"cc_upload", 0}});
+  marks_->Mark(*sales_, "Selling", {{"c_upload", kUploaded}, {"cc_upload", 0}});
+  ThisRun().Touch(sales_->Field("rDate"));
+  marks_->EndRow();
 }
 
 SaleFacts SellingExport::ReadFacts() const {
@@ -228,7 +235,8 @@ void SellingExport::ExportCards(int32_t saleId) {
                               std::to_string(saleId));
   VisitRows(*cards, [&] {
     Script().Write(CardItemInsert(*cards, SignNameForm::AbsoluteNumber));
-    marks_->Mark(*cards, {{"c_upload", kUploaded}});
+    marks_->Mark(*cards, "Credit2", {{"c_upload", kUploaded}});
+    ThisRun().NoteCardPayment(*cards);
   });
   cards->Close();
 }

@@ -1,9 +1,10 @@
 // The upload script of the run, kept open while it is written. Each text is
 // appended as WriteText would append it (CP949, then CR LF); Sync puts what
-// was written on stable storage, which marking a row waits for.
+// was written on stable storage, which marking a row waits for; TruncateTo
+// takes back the statements of rows whose marks did not stand.
 #pragma once
 
-#include <cstdio>
+#include <cstdint>
 #include <string>
 
 namespace ferrix {
@@ -17,20 +18,30 @@ class UploadScript {
 
   // Appends text + CR LF to the file at ScriptPath, opened (created) on first
   // use. Raises ferrix::Error; after a failed write or sync every later call
-  // fails too until Close, so nothing written after a gap can be marked.
+  // fails too until the file is cut back before the gap or closed, so nothing
+  // written after a gap can be marked.
   void Write(const std::string& text);
-  // fflush + fsync. Raises ferrix::Error.
+  // Writes out what is buffered, then fsync. Raises ferrix::Error.
   void Sync();
   // Syncs and closes. Raises ferrix::Error; the file is closed regardless.
   void Close();
 
+  // Bytes of the script at ScriptPath so far, buffered ones included.
+  int64_t Length();
+  // Cuts the script back to length bytes (a length taken with Length) and
+  // syncs it. Raises ferrix::Error.
+  void TruncateTo(int64_t length);
+
  private:
   void Open();
+  void WriteOut();
   void SyncFolder() const;
   [[noreturn]] void Fail(int error);
 
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
   std::string path_;
+  std::string buffer_;  // written after the first written_ bytes of the file
+  int64_t written_ = 0;
   int failure_ = 0;  // errno of the first failure since the file was opened
 };
 

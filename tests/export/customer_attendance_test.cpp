@@ -158,8 +158,9 @@ TEST_P(CustomerAttendanceMidwayTest, RowsWrittenBeforeTheFailureStayDoneAndTheNe
 
   EXPECT_TRUE(FX_MakeSQL());
 
-  // Row 3 reached the script; its mark (or delete) did not stand.
-  EXPECT_EQ(WrittenIds(), (Ids{1, 2, 3}));
+  // Row 3's mark (or delete) did not stand, so its statement was cut from the
+  // script again: the next run sends it once.
+  EXPECT_EQ(WrittenIds(), (Ids{1, 2}));
   EXPECT_EQ(PendingIds(), (Ids{3, 4, 5, 6}));
   EXPECT_TRUE(Logged(c.report)) << RunLog();
   EXPECT_TRUE(Logged("]\r\n   refused")) << RunLog();
@@ -188,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
             "BEGIN SELECT RAISE(ABORT, 'refused'); END",
             "Insert Into CustomerSellingTB", "'김철수', ",
             "SELECT ss_id FROM customer_selling_sum WHERE c_upload IS NOT -1 ORDER BY ss_id",
-            "<e>lib_FX_A->MakeSQL_CustomerSelling[Erl:=7, Eno:=",
+            "<e>lib_FX_A->MakeSQL_CustomerSelling[Erl:=8, Eno:=",
             "MakeSQL ... (4) customer_selling_sum"},
         MidwayFailure{
             "AttendanceMarkRefused", false,
@@ -200,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
             "Insert Into EmployeeItemTB", "'김철수', ",
             "SELECT ei_id FROM Employee_Item WHERE c_upload IS NOT -1 OR cc_upload IS NOT 0 "
             "ORDER BY ei_id",
-            "<e>lib_FX_A->MakeSQL_EmployeeItem[Erl:=8, Eno:=", "MakeSQL ... (5) Employee_Item"},
+            "<e>lib_FX_A->MakeSQL_EmployeeItem[Erl:=13, Eno:=", "MakeSQL ... (5) Employee_Item"},
         MidwayFailure{
             "DeletedEntryDeleteRefused", false,
             "INSERT INTO employee_item_deleted VALUES (1), (2), (3), (4), (5), (6)",
@@ -208,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
             "BEGIN SELECT RAISE(ABORT, 'refused'); END",
             "Delete From EmployeeItemTB",
             "EI_ID  =", "SELECT EI_ID FROM employee_item_deleted ORDER BY EI_ID",
-            "<e>lib_FX_A->MakeSQL_EmployeeItem[Erl:=12, Eno:=", "MakeSQL ... (5) Employee_Item"}),
+            "<e>lib_FX_A->MakeSQL_EmployeeItem[Erl:=13, Eno:=", "MakeSQL ... (5) Employee_Item"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

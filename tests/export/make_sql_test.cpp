@@ -296,7 +296,8 @@ TEST_F(MakeSqlTest, DeletedEntriesWhoseRemovalsMissTheDiskStay) {
         << "entry " << id << " deleted, its removal not on disk";
   }
   EXPECT_EQ(left.size(), static_cast<size_t>(entries - std::stoi(left.front()) + 1));
-  EXPECT_TRUE(Logged("<e>lib_FX_A->MakeSQL_EmployeeItem[Erl:=11, Eno:=27]")) << RunLog();
+  // The lines reach the disk on their way to the marks.
+  EXPECT_TRUE(Logged("<e>lib_FX_A->MakeSQL_EmployeeItem[Erl:=12, Eno:=27]")) << RunLog();
 }
 
 struct MidwayFailure {
@@ -307,7 +308,6 @@ struct MidwayFailure {
   const char* repair;
   const char* report;
   const char* description;
-  bool failingSaleWritten;  // its lines reached the script before the failure
 };
 
 void PrintTo(const MidwayFailure& c, std::ostream* out) {
@@ -325,8 +325,9 @@ TEST_P(MidwayFailureTest, EarlierSalesStayWrittenAndMarkedAndTheNextRunSendsTheR
 
   EXPECT_TRUE(FX_MakeSQL());
 
-  Ids written = Range(1, c.failingSaleWritten ? c.failing : c.failing - 1);
-  EXPECT_EQ(ScriptSaleIds(), written);
+  // The failing sale's lines were cut again, whether it failed while it was
+  // written or when its mark was refused.
+  EXPECT_EQ(ScriptSaleIds(), Range(1, c.failing - 1));
   EXPECT_EQ(MarkedSaleIds(), Range(1, c.failing - 1));
   EXPECT_TRUE(Logged(c.report)) << RunLog();
   EXPECT_TRUE(Logged(c.description)) << RunLog();
@@ -353,17 +354,17 @@ INSTANTIATE_TEST_SUITE_P(
                       "CREATE TRIGGER refuse BEFORE UPDATE ON Selling WHEN old.S_ID = 5 "
                       "BEGIN SELECT RAISE(ABORT, 'refused'); END",
                       "DROP TRIGGER refuse",
-                      "<e>lib_FX_A->MakeSQL_Selling[Erl:=9, Eno:=", "]\r\n   refused", true},
+                      "<e>lib_FX_A->MakeSQL_Selling[Erl:=", "]\r\n   refused"},
         MidwayFailure{"MarkRefusedAfterTheFirstBatch", 1210, 1003,
                       "CREATE TRIGGER refuse BEFORE UPDATE ON Selling WHEN old.S_ID = 1003 "
                       "BEGIN SELECT RAISE(ABORT, 'refused'); END",
                       "DROP TRIGGER refuse",
-                      "<e>lib_FX_A->MakeSQL_Selling[Erl:=9, Eno:=", "]\r\n   refused", true},
+                      "<e>lib_FX_A->MakeSQL_Selling[Erl:=", "]\r\n   refused"},
         MidwayFailure{"SaleWithoutModificationTime", 6, 3,
                       "UPDATE Selling SET time_modified = NULL WHERE S_ID = 3",
                       "UPDATE Selling SET time_modified = '2024-03-15 11:00:00' WHERE S_ID = 3",
                       "<e>lib_FX_A->MakeSQL_Selling[Erl:=5, Eno:=94]",
-                      "]\r\n   Invalid use of Null", false}),
+                      "]\r\n   Invalid use of Null"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MakeSqlTest, ScriptThatCannotBeWrittenLeavesEveryRowUnmarked) {
@@ -413,6 +414,7 @@ class CountingRows : public Recordset {
   void SetField(std::string_view, const Value&) override {}
   void Update() override {}
   void Delete() override {}
+  int64_t Bookmark() const override { return position_; }
   void Close() override {}
 
  private:

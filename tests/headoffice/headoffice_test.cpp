@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -184,6 +187,41 @@ void ExpectSameRows(const std::string& table, std::vector<std::string> expected,
   EXPECT_TRUE(missing.empty() && unexpected.empty()) << message.str();
 }
 
+// Whether a run is expected to report a failed export.
+enum class Reports { None, Expected };
+
+// Another program's hold on a shop database for as long as this lives: a
+// write lock, or a read that keeps every commit waiting.
+class DatabaseHold {
+ public:
+  DatabaseHold(const std::string& path, const char* begin) {
+    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK ||
+        sqlite3_exec(db_, begin, nullptr, nullptr, nullptr) != SQLITE_OK) {
+      throw std::runtime_error(sqlite3_errmsg(db_));
+    }
+  }
+  ~DatabaseHold() {
+    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+  }
+  DatabaseHold(const DatabaseHold&) = delete;
+  DatabaseHold& operator=(const DatabaseHold&) = delete;
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+const char kWriteLock[] = "BEGIN EXCLUSIVE";
+const char kLongRead[] = "BEGIN; SELECT count(*) FROM sqlite_master";
+
+// What another program holds during a run: a database file of the shop, and
+// how it begins its transaction.
+struct Hold {
+  const char* database = nullptr;
+  const char* begin = nullptr;
+};
+
+
 class HeadOffice : public testing::Test {
  protected:
   void SetUp() override {
@@ -214,14 +252,42 @@ class HeadOffice : public testing::Test {
     shop_ = std::make_unique<ShopDatabase>(folder_->path());
   }
 
-  // A run that sends what is pending; the head office loads it later.
-  void RunPending() {
-    for (const std::string& sale :
-         shop_->Rows("SELECT S_ID FROM Selling"
-                     " WHERE ifnull(cc_upload, 0) <> 0 AND ifnull(c_upload, 0) = 0")) {
-      salesWithOwnCardRows_.insert(std::stoi(sale));
+  // A run that sends what is pending; the head office loads it later. What
+  // it sent, the shop's marks tell: the rows pending before it and marked
+  // after it. The daily summary goes out for the business day of each.
+  void RunPending(Reports reports = Reports::None, Hold hold = {}) {
+    const std::set<std::string> before = PendingRows();
+    RunFerrix({}, reports, hold);
+    const std::set<std::string> after = PendingRows();
+    for (const std::string& row : before) {
+      if (after.contains(row)) continue;
+      const std::vector<std::string> fields = Fields(row);
+      summaryDays_.insert(fields[2]);
+      if (fields[0] == "sale" && fields[3] == "1") salesWithOwnCardRows_.insert(std::stoi(fields[1]));
     }
-    RunFerrix({});
+  }
+
+  // Kind, number, business day and change mark of every row a pending run
+  // would send.
+  std::set<std::string> PendingRows() const {
+    const std::vector<std::string> rows = shop_->Rows(R"(
+SELECT 'sale', S_ID, rDate, ifnull(cc_upload, 0) <> 0 FROM Selling WHERE ifnull(c_upload, 0) = 0
+UNION ALL
+SELECT 'card', rowid, RDATE, 0 FROM config.Credit2
+ WHERE price_total > 0 AND ifnull(c_upload, 0) = 0
+UNION ALL
+SELECT 'customer', ss_id, rdate, 0 FROM config.customer_selling_sum WHERE ifnull(c_upload, 0) = 0
+UNION ALL
+SELECT 'entry', ei_id, rDate, 0 FROM Employee_Item
+ WHERE ifnull(c_upload, 0) = 0 AND e_id > 0 AND ifnull(is_serving, 0) = 0)");
+    return {rows.begin(), rows.end()};
+  }
+
+  static std::vector<std::string> Fields(const std::string& row) {
+    std::vector<std::string> fields;
+    std::istringstream values(row);
+    for (std::string field; std::getline(values, field, '\t');) fields.push_back(field);
+    return fields;
   }
 
   // The head office loads the scripts of pending runs; the daily summary of
@@ -234,12 +300,12 @@ class HeadOffice : public testing::Test {
 
   // A run that resends the days from first to last (offsets from today), and
   // the head office loads it.
-  void ResendAndLoad(int first, int last) {
+  void ResendAndLoad(int first, int last, Reports reports = Reports::None, Hold hold = {}) {
     for (const std::string& sale : shop_->Rows(
              "SELECT S_ID FROM Selling WHERE rDate BETWEEN ?1 AND ?2", {Day(first), Day(last)})) {
       salesWithOwnCardRows_.erase(std::stoi(sale));
     }
-    RunFerrix({"T" + Compact(Day(first)) + Compact(Day(last))});
+    RunFerrix({"T" + Compact(Day(first)) + Compact(Day(last))}, reports, hold);
     LoadScripts();
     for (int offset = first; offset <= last; ++offset) summaryDays_.insert(Day(offset));
   }
@@ -253,24 +319,32 @@ class HeadOffice : public testing::Test {
     std::vector<std::string> scripts;
     std::istringstream lines(load.out);
     for (std::string line; std::getline(lines, line);) scripts.push_back(line);
-    if (scripts.empty()) throw std::runtime_error("no script arrived");
+    if (scripts.empty()) throw std::runtime_error("no script arrived; the run logged:" + lastRunLog_);
     return scripts;
   }
 
-  void RunFerrix(const std::vector<std::string>& args) {
+  // A run that may report errors (a scenario that makes an export fail)
+  // still has to end and upload what it wrote.
+  void RunFerrix(const std::vector<std::string>& args, Reports reports = Reports::None,
+                 Hold hold = {}) {
     const ProcessNameLock uploader("wput2.exe");  // gzip.exe: held by the program folder
     const size_t logged = folder_->RunLogTexts().size();
+    std::optional<DatabaseHold> held;
+    if (hold.begin) held.emplace(folder_->path() + "/" + hold.database, hold.begin);
     const RunResult run = folder_->Run(folder_->Ferrix(), args);
+    held.reset();
     const std::vector<std::string> texts = folder_->RunLogTexts();
     const std::vector<std::string> lines(texts.begin() + std::min(logged, texts.size()),
                                          texts.end());
     const bool reported =
         std::ranges::any_of(lines, [](const std::string& line) { return line.starts_with("<e>"); });
+    const bool uploaded = std::ranges::find(lines, kUploadDone) != lines.end();
+    lastRunLog_.clear();
+    for (const std::string& line : lines) lastRunLog_ += "\n  " + line;
+    if (reports == Reports::Expected && reported && run.status >= 0 && uploaded) return;
     if (run.status == 0 && !reported && !lines.empty() && lines.back() == kUploadDone) return;
-    std::string log;
-    for (const std::string& line : lines) log += "\n  " + line;
-    throw std::runtime_error("ferrix run ended with " + std::to_string(run.status) + log + "\n" +
-                             run.err);
+    throw std::runtime_error("ferrix run ended with " + std::to_string(run.status) + lastRunLog_ +
+                             "\n" + run.err);
   }
 
   void ExpectShopRowsAtHeadOffice() {
@@ -385,6 +459,12 @@ class HeadOffice : public testing::Test {
                          Literal(Day(offset)));
   }
 
+  // The nth sale of a day.
+  int Sale(int offset, int n) const {
+    return shop_->Number("SELECT S_ID FROM Selling WHERE rDate = " + Literal(Day(offset)) +
+                         " ORDER BY S_ID LIMIT 1 OFFSET " + std::to_string(n));
+  }
+
   // The nth exported attendance entry of a day.
   int Entry(int offset, int n) const {
     return shop_->Number(
@@ -400,6 +480,7 @@ class HeadOffice : public testing::Test {
   std::unique_ptr<ShopDatabase> shop_;
   std::set<int> salesWithOwnCardRows_;  // card rows last sent by the sales export
   std::set<std::string> summaryDays_;   // days whose daily summary was sent
+  std::string lastRunLog_;              // the run log lines of the last run
 };
 
 TEST_F(HeadOffice, HoldsExactlyTheShopsRowsAfterEveryKindOfRun) {
@@ -497,31 +578,160 @@ TEST_F(HeadOffice, HoldsExactlyTheShopsRowsAfterEveryKindOfRun) {
   PrintFigures();
 }
 
-// A sale changed after its upload that gains a second card payment: the
-// point-of-sale program adds the payment to both copies of Credit2.
-// Disabled while it fails: the new payment arrives twice, once among the
-// changed sale's card rows (data.mdb copy) and once more from the card payment
-// export (config.mdb copy, still unmarked).
-TEST_F(HeadOffice, DISABLED_CardPaymentAddedToAChangedSaleArrivesOnce) {
-  MakeShop(1, 8);
+// One everyday situation: what the shop does before the run, a hold another
+// program keeps on a database during it, a resend (days from today) or a
+// pending run, and what is repaired afterwards.
+struct Scenario {
+  const char* name;
+  std::function<void()> change;
+  Reports reports = Reports::None;
+  Hold hold;
+  std::optional<std::pair<int, int>> resend;
+  std::function<void()> repair = [] {};
+};
+
+class HeadOfficeScenarios : public HeadOffice {
+ protected:
+  void Run(const Scenario& scenario) {
+    std::cout << "[ scenario ] " << scenario.name << "\n";
+    scenario.change();
+    if (scenario.resend) {
+      ResendAndLoad(scenario.resend->first, scenario.resend->second, scenario.reports,
+                    scenario.hold);
+    } else {
+      RunPending(scenario.reports, scenario.hold);
+      LoadPending();
+    }
+    scenario.repair();
+    if (PendingRows().empty()) {
+      ExpectShopRowsAtHeadOffice();
+      return;
+    }
+    // Rows a failed export left for the next run are not there yet; nothing
+    // may be there twice.
+    ExpectNothingTwice();
+    RunPending();
+    LoadPending();
+    ExpectShopRowsAtHeadOffice();
+  }
+
+  void ExpectNothingTwice() {
+    for (const auto& [table, key] : {std::pair{"SellingTB", "SL_ID"}, {"Selling_ItemTB", "SLI_ID"},
+                                     {"CustomerSellingTB", "CS_SS_ID"}, {"EmployeeItemTB", "EI_ID"},
+                                     {"DailyDataTB", "DD_RDATE"},
+                                     {"CardItemTB", "CI_S_ID, CI_DAYTIME, CI_NO, CI_PRICE_CARDS"}}) {
+      EXPECT_EQ(server_->Rows(kHeadOffice, std::string("SELECT ") + key + " FROM " + table +
+                                               " GROUP BY " + key + " HAVING count(*) > 1"),
+                std::vector<std::string>{})
+          << table << " holds rows twice";
+    }
+  }
+
+  // The point-of-sale program changes a sale by clearing its upload mark and
+  // setting its change mark.
+  void ChangeSale(int sale, const std::string& set) {
+    shop_->Execute("UPDATE Selling SET cc_upload = -1, c_upload = 0, " + set +
+                   " WHERE S_ID = " + std::to_string(sale));
+  }
+
+  // A second card payment for a changed sale: the point-of-sale program adds
+  // it to both copies of Credit2.
+  void AddCardPaymentToChangedSale(int sale) {
+    const std::string id = std::to_string(sale);
+    ChangeSale(sale, "price_card = price_card + 5000, Price = Price + 5000");
+    shop_->Execute(
+        "INSERT INTO Credit2 (s_id, \"date\", RDATE, card_kind, card_name, offer_name,"
+        " price_total, card_no, \"no\", is_cancel, kind, kind2, is_credit, void, SignName,"
+        " c_upload, cc_upload) SELECT s_id, substr(\"date\", 1, 6) || '2359', RDATE, 'BC',"
+        " 'BC카드', 'BC', 5000, '9410-5555-****-6666', '00005000', 0, 1, 1, 0, 0, NULL, 0, 0"
+        " FROM Credit2 WHERE s_id = " +
+        id + " LIMIT 1;" +
+        CopyCardPayments("s_id = " + id + " AND price_total = 5000 AND \"no\" = '00005000'"));
+  }
+
+  // An attendance entry as the point-of-sale program writes it, not yet sent.
+  void AddEntry(int id, const std::string& timeIn, const std::string& etc) {
+    const std::string today = Literal(Day(0));
+    shop_->Execute(
+        "INSERT INTO Employee_Item (ei_id, e_id, time_in, time_out, etc, time_modified, rDate,"
+        " is_serving, c_upload, cc_upload) VALUES (" +
+        std::to_string(id) + ", 5, " + Literal(timeIn) + ", '22:00:00', " + Literal(etc) + ", " +
+        today + " || ' 22:00:00', " + today + ", 0, 0, 0)");
+  }
+};
+
+// Each situation in which the head office used to end up with a row twice, a
+// stale row or a row missing. After each, and after a clean run, it holds
+// exactly the shop's rows, and the summary of every day they touch.
+TEST_F(HeadOfficeScenarios, EveryRowOnceAndCurrentWhateverHappensDuringARun) {
+  MakeShop(5, 12);
   RunPending();
   LoadPending();
-  const std::string sale = std::to_string(CardSale(0));
-  shop_->Execute(
-      "UPDATE Selling SET cc_upload = -1, c_upload = 0, price_card = price_card + 5000,"
-      " Price = Price + 5000 WHERE S_ID = " +
-      sale +
-      ";"
-      "INSERT INTO Credit2 (s_id, \"date\", RDATE, card_kind, card_name, offer_name,"
-      " price_total, card_no, \"no\", is_cancel, kind, kind2, is_credit, void, SignName,"
-      " c_upload, cc_upload) SELECT s_id, substr(\"date\", 1, 6) || '2359', RDATE, 'BC',"
-      " 'BC카드', 'BC', 5000, '9410-5555-****-6666', '00005000', 0, 1, 1, 0, 0, NULL, 0, 0"
-      " FROM Credit2 WHERE s_id = " +
-      sale + ";" +
-      CopyCardPayments("s_id = " + sale + " AND price_total = 5000 AND \"no\" = '00005000'"));
-  RunPending();
-  LoadPending();
-  ExpectShopRowsAtHeadOffice();
+  std::string savedTime;
+  const int brokenSale = Sale(-2, 5);
+  const int earlierDaySale = Sale(-3, 2);
+  const int reusedEntry = Entry(-1, 0);
+  const std::vector<Scenario> scenarios{
+      {.name = "resend while data.mdb is locked",
+       .change = [] {},
+       .reports = Reports::Expected,
+       .hold = {"data.mdb", kWriteLock},
+       .resend = std::pair{-3, -1}},
+      {.name = "resend that fails at a sale in the middle",
+       .change =
+           [&] {
+             const std::string sale = std::to_string(brokenSale);
+             savedTime = shop_->Rows("SELECT time_modified FROM Selling WHERE S_ID = " + sale)[0];
+             shop_->Execute("UPDATE Selling SET time_modified = NULL WHERE S_ID = " + sale);
+           },
+       .reports = Reports::Expected,
+       .resend = std::pair{-3, -1},
+       .repair =
+           [&] {
+             shop_->Execute("UPDATE Selling SET time_modified = " + Literal(savedTime) +
+                            " WHERE S_ID = " + std::to_string(brokenSale));
+           }},
+      {.name = "commit of the marks refused while the till reads",
+       .change =
+           [&] {
+             for (int sale : {CardSale(0), Sale(-1, 3)}) ChangeSale(sale, "Price = Price + 1");
+           },
+       .reports = Reports::Expected,
+       .hold = {"data.mdb", kLongRead}},
+      {.name = "card payment added to a changed sale",
+       .change = [&] { AddCardPaymentToChangedSale(CardSale(0)); }},
+      {.name = "deleted entry whose number comes back",
+       .change =
+           [&] {
+             const std::string id = std::to_string(reusedEntry);
+             shop_->Execute("INSERT INTO employee_item_deleted (EI_ID) VALUES (" + id +
+                            "); DELETE FROM Employee_Item WHERE ei_id = " + id + ";");
+             AddEntry(reusedEntry, "20:00:00", "new entry under an old number");
+           }},
+      {.name = "voided sale of an earlier day",
+       .change =
+           [&] {
+             ChangeSale(earlierDaySale, "VOID = -1");
+             // The day's summary must come again, with the figures as they are now.
+             server_->Execute(kHeadOffice,
+                              "DELETE FROM DailyDataTB WHERE DD_RDATE = '" + Day(-3) + "'");
+           }},
+      {.name = "fee table locked while a changed sale is sent",
+       .change = [&] { ChangeSale(CardSale(-1), "Price = Price + 2"); },
+       .reports = Reports::Expected,
+       .hold = {"config.mdb", kWriteLock}},
+      {.name = "clock-in time that is no time",
+       .change =
+           [&] {
+             AddEntry(990001, "late", "");
+             AddEntry(990002, "08:15:00", "");
+           }},
+  };
+  for (const Scenario& scenario : scenarios) {
+    SCOPED_TRACE(scenario.name);
+    Run(scenario);
+  }
+  PrintFigures();
 }
 
 // A remark typed on two lines keeps its statement on one line of the script.

@@ -1,0 +1,41 @@
+// What the exporters of one run share besides the RunContext: the card
+// payments that the sales export wrote with changed sales, the business days
+// that the exported rows touch, and the card fee table, read once per run.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "db/jet.h"
+#include "db/value.h"
+
+namespace ferrix {
+
+class ScriptRun {
+ public:
+  // A row of a card query (under its aliases) whose statement was written.
+  void NoteCardPayment(const Recordset& card);
+  bool CardPaymentWritten(const Recordset& card) const;
+
+  // The business day of an exported row; nothing for a value that is no date.
+  void Touch(const Value& businessDay);
+  const std::set<int32_t>& TouchedDays() const { return touchedDays_; }
+
+  // Card kinds, folded to lower case as the database compares them, with
+  // their first Rate; nothing until read.
+  std::optional<std::map<std::string, Value>> fees;
+
+ private:
+  std::set<std::string> cardPayments_;
+  std::set<int32_t> touchedDays_;
+};
+
+// The run of FX_MakeSQL under way.
+ScriptRun& ThisRun();
+// Forgets the previous run.
+void StartScriptRun();
+
+}  // namespace ferrix

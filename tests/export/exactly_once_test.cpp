@@ -1,0 +1,232 @@
+// What keeps every row at the head office exactly once and current: removals
+// only with the rows that replace them, marks only for rows still as they
+// were exported, one line per card payment, summaries of every touched day,
+// and bad values that neither stop the export nor go out wrong.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/run_context.h"
+#include "export/export.h"
+#include "shop_fixture.h"
+#include "sysutil/text_codec.h"
+
+namespace ferrix::test {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+const char kCardColumns[] = "(s_id, \"date\", RDATE, card_kind, price_total, \"no\", c_upload)";
+
+class ExactlyOnceTest : public ShopTest {
+ protected:
+  ExactlyOnceTest() { Exec(ConfigDb(), "INSERT INTO Credit_code VALUES ('BC', 3.0)"); }
+
+  // Sales of the given days (one a day unless a day is repeated), numbered
+  // from 1, each with one item, none uploaded yet.
+  void InsertSales(const Strings& days) {
+    for (size_t i = 0; i < days.size(); ++i) {
+      const std::string id = std::to_string(i + 1);
+      const std::string day = "'" + days[i] + "'";
+      Exec(DataDb(), "INSERT INTO Selling (S_ID, rDate, time_modified, Price) VALUES (" + id +
+                         ", " + day + ", " + day + " || ' 10:00:00', 1000);" +
+                         "INSERT INTO Selling_Item (SI_ID, S_ID, Menu) VALUES (" + id + ", " + id +
+                         ", '콜라')");
+    }
+  }
+
+  // Lines of the script that begin with start.
+  Strings Lines(const std::string& start) const {
+    Strings lines;
+    const std::string script = ScriptBytes();
+    for (size_t begin = 0, end; (end = script.find("\r\n", begin)) != std::string::npos;
+         begin = end + 2) {
+      if (script.compare(begin, start.size(), start) == 0) {
+        lines.push_back(script.substr(begin, end - begin));
+      }
+    }
+    return lines;
+  }
+
+  // The days of the summaries in the script, in script order.
+  Strings SummaryDays() const {
+    Strings days;
+    for (const std::string& line : Lines("Delete From DailyDataTB")) {
+      days.push_back(line.substr(line.rfind("DD_RDATE = '") + 12, 10));
+    }
+    return days;
+  }
+
+  Strings SaleMarks() const {
+    return Query(DataDb(),
+                 "SELECT S_ID || ':' || ifnull(c_upload, 'NULL') || '/' || "
+                 "ifnull(cc_upload, 'NULL') FROM Selling ORDER BY S_ID");
+  }
+
+  void NextRun(const std::string& name) {
+    script_ = folder_ / name;
+    Ctx().ScriptPath = script_;
+  }
+
+  void Resend() {
+    Ctx().ResendPeriod = true;
+    Ctx().DateFrom = "2024-03-01";
+    Ctx().DateTo = "2024-03-31";
+  }
+};
+
+// A resend whose source cannot be opened, or that fails at a row, sends
+// none of its removals: the head office keeps the period as it had it.
+TEST_F(ExactlyOnceTest, ResendThatCannotSendItsRowsSendsNoRemovalOfThem) {
+  struct Case {
+    const char* name;
+    const char* breakIt;  // on data.mdb; empty: the file is gone
+  };
+  for (const Case& c : {Case{"data.mdb missing", ""},
+                        Case{"third sale unreadable",
+                             "UPDATE Selling SET time_modified = NULL WHERE S_ID = 3"}}) {
+    SCOPED_TRACE(c.name);
+    InsertSales({"2024-03-10", "2024-03-11", "2024-03-12", "2024-03-13"});
+    Exec(ConfigDb(),
+         "INSERT INTO customer_selling_sum (ss_id, c_id, rdate, price) VALUES (1, 1, "
+         "'2024-03-10', 500)");
+    if (*c.breakIt) {
+      Exec(DataDb(), c.breakIt);
+    } else {
+      std::filesystem::rename(DataDb(), folder_ / "data.away");
+    }
+    Resend();
+
+    FX_MakeSQL();
+
+    EXPECT_EQ(Lines("Delete FROM SellingTB"), Strings{});
+    EXPECT_EQ(Lines("Delete FROM Selling_ItemTB"), Strings{});
+    EXPECT_EQ(Lines("Insert Into SellingTB"), Strings{});
+    EXPECT_EQ(Lines("Delete FROM EmployeeItemTB").size(), *c.breakIt ? 1u : 0u);
+    // The export that could read its source still replaced its period.
+    EXPECT_EQ(Lines("Delete FROM CustomerSellingTB").size(), 1u);
+    EXPECT_EQ(Lines("Insert Into CustomerSellingTB").size(), 1u);
+    EXPECT_TRUE(Logged("<e>lib_FX_A->MakeSQL_Selling[Erl:=")) << RunLog();
+    if (!*c.breakIt) std::filesystem::rename(folder_ / "data.away", DataDb());
+    EXPECT_EQ(SaleMarks(), (Strings{"1:NULL/NULL", "2:NULL/NULL", "3:NULL/NULL", "4:NULL/NULL"}));
+    Exec(DataDb(), "DELETE FROM Selling; DELETE FROM Selling_Item");
+    Exec(ConfigDb(), "DELETE FROM customer_selling_sum");
+    std::filesystem::remove(script_);
+  }
+}
+
+// The point-of-sale program changes sale 2 after the export read it and
+// before its mark: the mark would hide the change, so sale 2 stays for the
+// next run, which sends it as changed.
+TEST_F(ExactlyOnceTest, RowChangedAfterItWasReadIsLeftForTheNextRun) {
+  InsertSales({"2024-03-15", "2024-03-15", "2024-03-15"});
+  Exec(DataDb(),
+       "CREATE TRIGGER till AFTER UPDATE OF c_upload ON Selling WHEN new.S_ID = 1 BEGIN "
+       "UPDATE Selling SET Price = 2000, c_upload = 0, cc_upload = -1, "
+       "time_modified = '2024-03-15 10:05:00' WHERE S_ID = 2; END");
+
+  EXPECT_TRUE(FX_MakeSQL());
+
+  EXPECT_EQ(Lines("Insert Into SellingTB").size(), 3u);
+  EXPECT_EQ(SaleMarks(), (Strings{"1:-1/0", "2:0/-1", "3:-1/0"}));
+
+  Exec(DataDb(), "DROP TRIGGER till");
+  NextRun("20240315_150000.sql");
+  EXPECT_TRUE(FX_MakeSQL());
+
+  EXPECT_EQ(Lines("Delete From SellingTB").size(), 1u);
+  ASSERT_EQ(Lines("Insert Into SellingTB").size(), 1u);
+  EXPECT_NE(Lines("Insert Into SellingTB")[0].find("'0', '0', 2000, "), std::string::npos);
+  EXPECT_EQ(SaleMarks(), (Strings{"1:-1/0", "2:-1/0", "3:-1/0"}));
+}
+
+// A payment added to a sale changed after its upload is in both copies of
+// Credit2: it goes out once, with the sale's card rows, and both copies are
+// marked.
+TEST_F(ExactlyOnceTest, CardPaymentOfAChangedSaleGoesOutOnce) {
+  InsertSales({"2024-03-15"});
+  Exec(DataDb(), "UPDATE Selling SET c_upload = 0, cc_upload = -1");
+  for (const std::string& db : {DataDb(), ConfigDb()}) {
+    Exec(db, std::string("INSERT INTO Credit2 ") + kCardColumns +
+                 " VALUES (1, '2403151000', '2024-03-15', 'BC', 1000, '1', -1),"
+                 " (1, '2403151200', '2024-03-15', 'BC', 500, '2', 0),"
+                 " (7, '2403151300', '2024-03-15', 'BC', 800, '3', 0)");
+  }
+
+  EXPECT_TRUE(FX_MakeSQL());
+
+  const Strings cards = Lines("Insert Into CardItemTB");
+  ASSERT_EQ(cards.size(), 3u);  // the sale's two, and the other sale's payment
+  EXPECT_NE(cards[2].find("Values (7, "), std::string::npos);
+  EXPECT_EQ(Query(ConfigDb(), "SELECT c_upload FROM Credit2 ORDER BY rowid"),
+            (Strings{"-1", "-1", "-1"}));
+}
+
+// A card fee table that cannot be read stops the export before the payment
+// goes out with a wrong fee; the payment waits for a run that can read it.
+// A kind without a fee row is written with fee 0.
+TEST_F(ExactlyOnceTest, FeeTableThatCannotBeReadLeavesThePaymentForLater) {
+  Exec(ConfigDb(), std::string("INSERT INTO Credit2 ") + kCardColumns +
+                       " VALUES (1, '2403151000', '2024-03-15', 'BC', 1000, '1', 0),"
+                       " (2, '2403151100', '2024-03-15', 'AMEX', 1000, '2', 0)");
+  Exec(ConfigDb(), "ALTER TABLE Credit_code RENAME TO Credit_code_away");
+
+  FX_MakeSQL();
+
+  EXPECT_EQ(Lines("Insert Into CardItemTB"), Strings{});
+  EXPECT_EQ(Query(ConfigDb(), "SELECT ifnull(c_upload, 'NULL') FROM Credit2 ORDER BY rowid"),
+            (Strings{"0", "0"}));
+  EXPECT_TRUE(Logged("<e>lib_FX_A->MakeSQL_Credit2[Erl:=5, Eno:=91]")) << RunLog();
+
+  Exec(ConfigDb(), "ALTER TABLE Credit_code_away RENAME TO Credit_code");
+  NextRun("20240315_150000.sql");
+  EXPECT_TRUE(FX_MakeSQL());
+
+  const Strings cards = Lines("Insert Into CardItemTB");
+  ASSERT_EQ(cards.size(), 2u);
+  EXPECT_NE(cards[0].find(", 1000, '3', 970, "), std::string::npos) << cards[0];
+  EXPECT_NE(cards[1].find(", 1000, '0', 0, "), std::string::npos) << cards[1];
+}
+
+// Besides the business day of the run, the summary of every earlier day that
+// the exported rows touch goes out once, in date order.
+TEST_F(ExactlyOnceTest, SummariesOfEveryTouchedDayOnceEach) {
+  InsertSales({"2024-03-12", "2024-03-14", "2024-03-12", "2024-03-15", "2024-03-14"});
+  Exec(DataDb(),
+       "INSERT INTO Employee_Item (ei_id, e_id, time_in, rDate) VALUES (1, 4, '09:00:00', "
+       "'2024-03-09')");
+
+  EXPECT_TRUE(FX_MakeSQL());
+
+  EXPECT_EQ(SummaryDays(), (Strings{"2024-03-15", "2024-03-09", "2024-03-12", "2024-03-14"}));
+
+  NextRun("20240315_150000.sql");
+  Exec(DataDb(), "UPDATE Selling SET c_upload = 0, cc_upload = -1, VOID = -1 WHERE S_ID = 3");
+  EXPECT_TRUE(FX_MakeSQL());
+
+  EXPECT_EQ(SummaryDays(), (Strings{"2024-03-15", "2024-03-12"}));
+}
+
+// A clock-in time that is no time goes out as it is stored, with a run-log
+// line naming the entry; the entries after it are not held back.
+TEST_F(ExactlyOnceTest, UnreadableClockInTimeGoesOutAsStored) {
+  Exec(DataDb(),
+       "INSERT INTO Employee_Item (ei_id, e_id, time_in, rDate) VALUES"
+       " (1, 4, '9시 반', '2024-03-15'), (2, 4, '10:00:00', '2024-03-15')");
+
+  EXPECT_TRUE(FX_MakeSQL());
+
+  const Strings entries = Lines("Insert Into EmployeeItemTB");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_NE(FromAnsi(entries[0]).find(", 1, 4, '9시 반', "), std::string::npos);
+  EXPECT_NE(entries[1].find(", 2, 4, '10:00', "), std::string::npos);
+  EXPECT_TRUE(Logged("MakeSQL ... (5) Employee_Item 출근 시각 오류 ... EI_ID 1 '9시 반'"))
+      << RunLog();
+  EXPECT_EQ(Query(DataDb(), "SELECT c_upload FROM Employee_Item ORDER BY ei_id"),
+            (Strings{"-1", "-1"}));
+}
+
+}  // namespace
+}  // namespace ferrix::test
