@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/run_context.h"
+#include "db/date_texts.h"
 #include "db/engine.h"
 #include "db/recordset.h"
 #include "db/sql_text.h"
@@ -129,6 +130,7 @@ std::unique_ptr<Database> Connect(const std::string& path) {
   RegisterFunction(handle, "JetConcat", -1, ConcatFunction);
   // Opening reads nothing; a file that is no database fails here.
   Exec(handle, "SELECT count(*) FROM sqlite_master");
+  NormaliseDateTexts(handle, path);
   return database;
 }
 

@@ -12,12 +12,6 @@ namespace {
 
 using namespace engine;
 
-std::string QuoteName(std::string_view name) {
-  std::string quoted = "\"";
-  for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
-}
-
 // Navigation, fields by name and the closed state; the two kinds below
 // supply the rows.
 class RecordsetBase : public Recordset {

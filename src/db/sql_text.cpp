@@ -244,6 +244,12 @@ std::vector<Token> Tokenize(std::string_view sql) {
   return tokens;
 }
 
+std::string QuoteName(std::string_view name) {
+  std::string quoted = "\"";
+  for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
 bool IsBareName(std::string_view sql) {
   const std::vector<Token> tokens = WithoutSpaces(Tokenize(sql));
   return tokens.size() == 1 &&

@@ -20,6 +20,9 @@ struct Token {
 
 std::vector<Token> Tokenize(std::string_view sql);
 
+// A name between double quotes, for a statement of the engine.
+std::string QuoteName(std::string_view name);
+
 // A name written as a bare word or a [bracketed] / "quoted" name.
 bool IsBareName(std::string_view sql);
 

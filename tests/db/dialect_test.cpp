@@ -110,5 +110,28 @@ TEST_F(JetDialect, DateLiteralThatCannotBeReadIsAnError) {
   EXPECT_EQ(Count("SELECT * FROM Selling WHERE rDate = #2009-3-14#"), 1);
 }
 
+// The conversions read these as the day; the filters must find them too.
+TEST_F(JetDialect, DateWrittenInAnotherFormStillMatchesItsDay) {
+  Execute(
+      "INSERT INTO Selling VALUES (4, '2009-3-14', 400), (5, '2009-03-14 00:00:00', 500),"
+      "(6, '2009-03-14T0:00', 600), (7, '2009-03-14 15:00', 700), (8, 'soon', 800)");
+  const std::string day = "SELECT * FROM Selling WHERE rDate = #2009-03-14#";
+  EXPECT_EQ(Count(day), 4);
+  EXPECT_EQ(Count("SELECT * FROM Selling WHERE rDate >= #2009-3-14# And rDate < #2009-03-15#"), 5);
+  auto days = Query("SELECT rDate, Sum(Price) AS total FROM Selling GROUP BY rDate ORDER BY rDate");
+  ASSERT_NE(days, nullptr);
+  days->MoveNext();
+  EXPECT_EQ(days->Field("total"), Value(int64_t{1700}));  // bills 2, 4, 5 and 6 together
+  auto odd = Query("SELECT rDate FROM Selling WHERE S_ID >= 7 ORDER BY S_ID");
+  ASSERT_NE(odd, nullptr);
+  EXPECT_EQ(odd->Field("rDate"), Value(DateTime::FromParts(2009, 3, 14, 15, 0)));
+  odd->MoveNext();
+  EXPECT_EQ(odd->Field("rDate"), Value("soon"));
+
+  // A row written after the file was last opened is found as well.
+  Execute("INSERT INTO Selling VALUES (9, '2009-03-14 0:0:0', 900)");
+  EXPECT_EQ(Count(day), 5);
+}
+
 }  // namespace
 }  // namespace ferrix

@@ -268,6 +268,26 @@ TEST_F(OneBill, QuotientsRoundHalvesToEven) {
   }
 }
 
+// Read as the day by the conversions, so counted on the day by every figure.
+TEST_F(OneBill, BillDatedInAnotherFormCountsOnItsDay) {
+  Exec(DataDb(),
+       "INSERT INTO Selling (S_ID, rDate, Price_Tot, price_trim, CUSTOMER_NO) VALUES "
+       "(1, '2009-3-14', 1000, -10, 2), (2, '2009-03-14 00:00:00', 500, 0, 1);"
+       "INSERT INTO Selling_Item (SI_ID, S_ID, rDate, amount_cost, amount_price, is_service) "
+       "VALUES (1, 1, '2009-03-14T00:00:00', 300, 1000, -1)");
+  Exec(OutgoDb(), "INSERT INTO outgo_item VALUES ('2009-3-14', 9, 700, 0)");
+  EXPECT_TRUE(GetDailyData(kDay));
+  EXPECT_EQ(Figures().TotPrice, 1500);
+  EXPECT_EQ(Figures().JumunCnt, 2);
+  EXPECT_EQ(Figures().TableCnt, 2);
+  EXPECT_EQ(Figures().VisitorCnt, 3);
+  EXPECT_EQ(Figures().Updown, -10);
+  EXPECT_EQ(Figures().ServiceCnt, 1);
+  EXPECT_EQ(Figures().TotCost, 300);
+  EXPECT_EQ(Figures().CashIn, 700);
+  EXPECT_EQ(Figures().CashSale, 2200);
+}
+
 TEST(RoundTo, AddsAHalfAndRoundsDown) {
   EXPECT_EQ(RoundTo(990 / 1.1 * 0.1, 0), 90);  // 89.99999999999999
   EXPECT_EQ(RoundTo(2.5, 0), 3);

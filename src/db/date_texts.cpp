@@ -1,0 +1,130 @@
+#include "db/date_texts.h"
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "db/engine.h"
+#include "db/recordset.h"
+#include "db/sql_text.h"
+#include "db/value.h"
+
+namespace ferrix {
+namespace {
+
+using namespace engine;
+
+// The file change counter of the database header, which every committed
+// write changes; nothing when the file cannot be read.
+std::optional<uint32_t> ChangeCounter(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::array<unsigned char, 28> header{};
+  if (!file.read(reinterpret_cast<char*>(header.data()), header.size())) return std::nullopt;
+  return uint32_t{header[24]} << 24 | uint32_t{header[25]} << 16 | uint32_t{header[26]} << 8 |
+         header[27];
+}
+
+// The change counter of each file as it was when its dates were last found
+// in order.
+std::map<std::string, uint32_t>& CheckedFiles() {
+  static std::map<std::string, uint32_t> checked;
+  return checked;
+}
+
+struct DateColumn {
+  std::string table;  // both quoted for the statements
+  std::string column;
+};
+
+std::vector<std::string> ColumnTexts(sqlite3* database, const std::string& sql, int column) {
+  std::vector<std::string> texts;
+  Statement statement = Prepare(database, sql);
+  while (Step(statement.get())) {
+    texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), column)));
+  }
+  return texts;
+}
+
+std::vector<DateColumn> DateColumns(sqlite3* database) {
+  std::vector<DateColumn> columns;
+  for (const std::string& table : ColumnTexts(
+           database,
+           "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'", 0)) {
+    Statement info = Prepare(database, "SELECT name, type FROM pragma_table_info(?)");
+    sqlite3_bind_text(info.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    while (Step(info.get())) {
+      const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1));
+      if (!type || !EqualsNoCase(type, "DATE")) continue;
+      columns.push_back({QuoteName(table), QuoteName(reinterpret_cast<const char*>(
+                                               sqlite3_column_text(info.get(), 0)))});
+    }
+  }
+  return columns;
+}
+
+struct Rewrite {
+  int64_t rowid;
+  std::string text;
+};
+
+// The rows whose text reads as a date in another form; the standard form of
+// a date alone is matched by the engine, so only the others are parsed.
+std::vector<Rewrite> OddDateTexts(sqlite3* database, const DateColumn& date) {
+  std::vector<Rewrite> rewrites;
+  // A table without rowids cannot be rewritten by row; it is left as it is.
+  Statement odd =
+      TryPrepare(database, "SELECT rowid, " + date.column + " FROM " + date.table +
+                               " WHERE typeof(" + date.column + ") = 'text' AND " + date.column +
+                               " NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'");
+  if (!odd) return rewrites;
+  while (Step(odd.get())) {
+    const std::string text = reinterpret_cast<const char*>(sqlite3_column_text(odd.get(), 1));
+    const std::optional<DateTime> moment = DateTime::Parse(text);
+    if (moment && moment->days != 0 && moment->Text() != text) {
+      rewrites.push_back({sqlite3_column_int64(odd.get(), 0), moment->Text()});
+    }
+  }
+  return rewrites;
+}
+
+// One row each: a row whose standard text would repeat a unique key is left.
+void WriteDateTexts(sqlite3* database, const DateColumn& date,
+                    const std::vector<Rewrite>& rewrites) {
+  Statement update = Prepare(
+      database, "UPDATE OR IGNORE " + date.table + " SET " + date.column + " = ? WHERE rowid = ?");
+  for (const Rewrite& rewrite : rewrites) {
+    sqlite3_bind_text(update.get(), 1, rewrite.text.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(update.get(), 2, rewrite.rowid);
+    Step(update.get());
+    sqlite3_reset(update.get());
+  }
+}
+
+}  // namespace
+
+void NormaliseDateTexts(sqlite3* database, const std::string& path) {
+  const std::optional<uint32_t> counter = ChangeCounter(path);
+  const auto checked = CheckedFiles().find(path);
+  if (counter && checked != CheckedFiles().end() && checked->second == *counter) return;
+
+  bool writing = false;
+  try {
+    for (const DateColumn& date : DateColumns(database)) {
+      const std::vector<Rewrite> rewrites = OddDateTexts(database, date);
+      if (rewrites.empty()) continue;
+      if (!writing) Exec(database, "BEGIN IMMEDIATE");
+      writing = true;
+      WriteDateTexts(database, date, rewrites);
+    }
+    if (writing) Exec(database, "COMMIT");
+  } catch (...) {
+    if (writing) sqlite3_exec(database, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  if (const std::optional<uint32_t> after = ChangeCounter(path)) CheckedFiles()[path] = *after;
+}
+
+}  // namespace ferrix
