@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 
+#include "support/child.h"
 #include "support/temp_folder.h"
 
 namespace ferrix::test {
@@ -18,6 +20,18 @@ bool MakeShop(const std::string& folder, const std::string& options) {
 void InstallScript(const std::string& path, const std::string& script) {
   WriteFile(path, script);
   chmod(path.c_str(), 0755);
+}
+
+std::optional<std::string> Gunzipped(const std::string& path) {
+  const TempFolder output;
+  std::optional<int> status;
+  {
+    Child gzip(FindProgram("gzip"), {"-dc", path}, EnvironmentWithDisplay(""), output / "out",
+               output / "err");
+    status = gzip.Wait(std::chrono::seconds(10));
+  }
+  if (status != 0) return std::nullopt;
+  return ReadFile(output / "out");
 }
 
 }  // namespace ferrix::test

@@ -2,6 +2,7 @@
 // stand-in programs.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace ferrix::test {
@@ -12,5 +13,9 @@ bool MakeShop(const std::string& folder, const std::string& options);
 
 // Writes an executable shell script.
 void InstallScript(const std::string& path, const std::string& script);
+
+// The contents of a gzip file through the system gzip; nullopt when gzip finds
+// it damaged or cut short.
+std::optional<std::string> Gunzipped(const std::string& path);
 
 }  // namespace ferrix::test
