@@ -50,6 +50,11 @@ PARTIAL_PAYMENT_LIMITS = {"coupon": 5000, "ticket": 10000, "free_gift": 3000}
 
 TRUE = -1
 
+# The business day runs from 11:00 to 04:00 the next morning: the last bills
+# of a day are paid after midnight and still carry the day's rDate.
+OPENING = 11 * 3600
+OPEN_HOURS = 17
+
 
 def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -146,7 +151,8 @@ class Shop:
         self.next_item = 1
         self.next_entry = 1
         self.next_customer_sale = 1
-        self.date = None  # the day being made up, 'YYYY-MM-DD'
+        self.day = None  # the business day being made up
+        self.date = None  # the same as 'YYYY-MM-DD'
         self.card_day = None  # the same as 'yyMMdd'
 
     def pick(self, choices):
@@ -155,14 +161,21 @@ class Shop:
     def between(self, low, high):
         return low + int(self.random() * (high - low + 1))
 
+    def moment(self, seconds):
+        """The clock time of a second of the business day, past midnight too."""
+        return datetime.datetime.combine(self.day, datetime.time()) + datetime.timedelta(
+            seconds=seconds)
+
     def clock(self, seconds):
-        return f"{self.date} {time_of_day(seconds)}"
+        return f"{self.moment(seconds):%Y-%m-%d %H:%M:%S}"
 
     def add_day(self, day, sales, last_day):
+        self.day = day
         self.date = day.isoformat()
         self.card_day = f"{day:%y%m%d}"
         for number in range(sales):
-            self.add_sale(number, 11 * 3600 + number * 12 * 3600 // sales + self.between(0, 59))
+            self.add_sale(number, OPENING + number * OPEN_HOURS * 3600 // sales
+                          + self.between(0, 59))
         self.add_outside_card_payments()
         self.add_attendance(last_day)
         self.add_day_records(sales)
@@ -245,7 +258,7 @@ class Shop:
                          is_credit=0, void=0):
         card_kind = self.pick(CARD_KINDS)
         self.add("Credit2", (
-            sale_id, f"{self.card_day}{seconds // 3600:02}{seconds // 60 % 60:02}", self.date,
+            sale_id, f"{self.moment(seconds):%y%m%d%H%M}", self.date,
             card_kind, f"{card_kind}카드", self.pick(("BC", "KB", "NH")), amount,
             f"9410-{self.between(0, 9999):04}-****-{self.between(0, 9999):04}",
             f"{self.between(0, 10 ** 8 - 1):08}", 0, kind, kind2, is_credit, void,

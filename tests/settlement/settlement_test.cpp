@@ -288,6 +288,21 @@ TEST_F(OneBill, BillDatedInAnotherFormCountsOnItsDay) {
   EXPECT_EQ(Figures().CashSale, 2200);
 }
 
+// Paid at 01:30 on the 15th for a bill of the 14th: the card share belongs to
+// the bill's day, else the 14th shows it as cash and the 15th as -10,000.
+TEST_F(OneBill, CardPaymentAfterMidnightCountsOnItsBusinessDay) {
+  AddBill(10000, 0, 0, 1);
+  Exec(ConfigDb(),
+       "INSERT INTO Credit2 (s_id, \"date\", RDATE, price_total, kind, kind2, is_cancel, "
+       "is_credit, void) VALUES (1, '0903150130', '2009-03-14', 10000, 1, 1, 0, 0, 0)");
+  EXPECT_TRUE(GetDailyData(kDay));
+  EXPECT_EQ(Figures().CardSale, 10000);
+  EXPECT_EQ(Figures().CashSale, 0);
+  EXPECT_TRUE(GetDailyData(kDay.AddDays(1)));
+  EXPECT_EQ(Figures().CardSale, 0);
+  EXPECT_EQ(Figures().CashSale, 0);
+}
+
 TEST(RoundTo, AddsAHalfAndRoundsDown) {
   EXPECT_EQ(RoundTo(990 / 1.1 * 0.1, 0), 90);  // 89.99999999999999
   EXPECT_EQ(RoundTo(2.5, 0), 3);

@@ -35,14 +35,14 @@ INSERT INTO booking VALUES ('2009-03-14', 10000);
 INSERT INTO booking VALUES ('2009-03-14', 25000);
 INSERT INTO booking VALUES ('2009-03-13', 5000);
 
--- Card payments: s_id, date, price_total, kind, kind2, is_cancel, is_credit, void.
-INSERT INTO Credit2 (s_id, "date", price_total, kind, kind2, is_cancel, is_credit, void) VALUES
-  (1, '0903141210', 27000, 1, 1, 0, 0, 0),    -- sale: A
-  (2, '0903141340', 15000, 1, 1, 0, 0, 0),    -- sale: A
-  (3, '0903141400', 9000, 1, 1, 0, -1, 0),    -- sale paid into an account: none
-  (0, '0903141500', 31000, 1, 1, 0, -1, 0),   -- outside sales: B
-  (0, '0903141501', -12000, 1, 2, 0, 0, 0),   -- cancellation outside sales: C
-  (0, '0903141502', 8000, 3, 1, 0, 0, 0),     -- cash receipt: none
-  (4, '0903141600', 5000, 1, 1, -1, 0, 0),    -- cancelled: none
-  (0, '0903141700', 4000, 1, 1, 0, 0, -1),    -- voided, not in qryCardItem
-  (5, '0903131100', 7777, 1, 1, 0, 0, 0);     -- 2009-03-13: A
+-- Card payments: s_id, date, RDATE, price_total, kind, kind2, is_cancel, is_credit, void.
+INSERT INTO Credit2 (s_id, "date", RDATE, price_total, kind, kind2, is_cancel, is_credit, void) VALUES
+  (1, '0903141210', '2009-03-14', 27000, 1, 1, 0, 0, 0),  -- sale: A
+  (2, '0903141340', '2009-03-14', 15000, 1, 1, 0, 0, 0),  -- sale: A
+  (3, '0903141400', '2009-03-14', 9000, 1, 1, 0, -1, 0),  -- sale paid into an account: none
+  (0, '0903141500', '2009-03-14', 31000, 1, 1, 0, -1, 0), -- outside sales: B
+  (0, '0903141501', '2009-03-14', -12000, 1, 2, 0, 0, 0), -- cancellation outside sales: C
+  (0, '0903141502', '2009-03-14', 8000, 3, 1, 0, 0, 0),   -- cash receipt: none
+  (4, '0903141600', '2009-03-14', 5000, 1, 1, -1, 0, 0),  -- cancelled: none
+  (0, '0903141700', '2009-03-14', 4000, 1, 1, 0, 0, -1),  -- voided, not in qryCardItem
+  (5, '0903131100', '2009-03-13', 7777, 1, 1, 0, 0, 0);   -- 2009-03-13: A
