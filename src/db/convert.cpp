@@ -38,7 +38,8 @@ std::string_view TrimSpaces(std::string_view text) {
 }
 
 // An optional sign, digits and at most one decimal point, read from the
-// start of the text; nothing readable gives 0.
+// start of the text; nothing readable gives 0, digits beyond a double's range
+// an infinite number.
 double ReadNumberPrefix(std::string_view text) {
   size_t pos = 0;
   const bool negative = !text.empty() && text[0] == '-';
@@ -46,9 +47,11 @@ double ReadNumberPrefix(std::string_view text) {
   const size_t start = pos;
   bool point = false;
   bool digit = false;
+  bool wholeDigit = false;  // a digit other than 0 before the point
   for (; pos < text.size(); ++pos) {
     if (text[pos] >= '0' && text[pos] <= '9') {
       digit = true;
+      wholeDigit = wholeDigit || (!point && text[pos] != '0');
     } else if (text[pos] == '.' && !point) {
       point = true;
     } else {
@@ -57,7 +60,11 @@ double ReadNumberPrefix(std::string_view text) {
   }
   if (!digit) return 0;
   double number = 0;
-  std::from_chars(text.data() + start, text.data() + pos, number, std::chars_format::fixed);
+  const auto read =
+      std::from_chars(text.data() + start, text.data() + pos, number, std::chars_format::fixed);
+  if (read.ec == std::errc::result_out_of_range) {
+    number = wholeDigit ? std::numeric_limits<double>::infinity() : 0;
+  }
   return negative ? -number : number;
 }
 
@@ -70,17 +77,23 @@ double LenientNumber(const Value& value, bool trimSpaces) {
 
 }  // namespace
 
+double ToRoundedNumber(const Value& value) {
+  return std::nearbyint(LenientNumber(value, true));  // halves to even
+}
+
 int32_t ToLng(const Value& value) {
-  const double rounded = std::nearbyint(LenientNumber(value, true));  // halves to even
-  if (rounded < std::numeric_limits<int32_t>::min() ||
-      rounded > std::numeric_limits<int32_t>::max()) {
+  const double rounded = ToRoundedNumber(value);
+  if (!(rounded >= std::numeric_limits<int32_t>::min() &&
+        rounded <= std::numeric_limits<int32_t>::max())) {
     return 0;
   }
   return static_cast<int32_t>(rounded);
 }
 
+// A number beyond a double's range cannot be read: 0, as for any failure.
 double ToDbl(const Value& value) {
-  return LenientNumber(value, false);
+  const double number = LenientNumber(value, false);
+  return std::isfinite(number) ? number : 0;
 }
 
 bool ToBool(const Value& value) {

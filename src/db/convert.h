@@ -10,6 +10,10 @@
 namespace ferrix {
 
 int32_t ToLng(const Value& value);
+// The number ToLng reads, rounded halves to even but not brought into the
+// 32-bit range: a number too large even for a double is infinite. For
+// readers to whom a number that does not fit is an error, not 0.
+double ToRoundedNumber(const Value& value);
 double ToDbl(const Value& value);
 bool ToBool(const Value& value);
 std::string SqlStr(const Value& value);

@@ -70,8 +70,15 @@ class ShopDatabase {
   std::unique_ptr<Recordset> rows_;
 };
 
+// A value read as ToLng reads it, except that a number that does not fit in
+// 32 bits is an overflow, not 0: the views sum a whole day, and a mis-keyed
+// bill must not turn the day's total into 0.
+int32_t Figure(const Value& value) {
+  return RoundToLong(ToRoundedNumber(value));
+}
+
 int32_t Lng(const Recordset& rows, std::string_view column) {
-  return ToLng(rows.Field(column));
+  return Figure(rows.Field(column));
 }
 
 void AddColumn(int32_t& figure, const Recordset& rows, std::string_view column) {
@@ -165,7 +172,7 @@ class DayComputation {
   void ReadSettings(const Recordset& basic) {
     if (basic.Eof()) return;
     const Value rate = basic.Field("rate_surtax");
-    settings_.vatRate = rate.IsNull() ? kVatRateWhenNull : ToInteger(ToLng(rate));
+    settings_.vatRate = rate.IsNull() ? kVatRateWhenNull : ToInteger(Figure(rate));
     if (!ToBool(basic.Field("enable_rate_surtax"))) settings_.vatRate = 0;
     settings_.serviceChargeEnabled = ToBool(basic.Field("enable_rate_sacrifice_price"));
     settings_.serviceChargeIncluded = ToBool(basic.Field("include_rate_sacrifice_price"));

@@ -40,6 +40,8 @@ TEST(ToLng, ReadsLenientlyAndRoundsHalvesToEven) {
       {Value("+7"), 7},
       {Value("-.5"), 0},
       {Value(DateTime::FromParts(2009, 3, 14)), 2009},
+      {Value(std::string(400, '9')), 0},
+      {Value("-" + std::string(400, '9')), 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ToLng(c.value), c.expected) << "'" << c.value.Text() << "'";
@@ -68,9 +70,34 @@ TEST(ToDbl, ReadsTheLeadingNumberWithoutTrimming) {
       {Value(0.1), 0.1},
       {Value(int64_t{-17}), -17},
       {Value(std::nan("")), 0},
+      {Value(std::string(400, '9')), 0},
+      {Value("0." + std::string(400, '0') + "1"), 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ToDbl(c.value), c.expected) << "'" << c.value.Text() << "'";
+  }
+}
+
+// ToLng's number before its range check: a reader may take a number that does
+// not fit as an error instead of 0.
+TEST(ToRoundedNumber, KeepsNumbersBeyondTheRange) {
+  const double infinity = std::numeric_limits<double>::infinity();
+  struct Case {
+    Value value;
+    double expected;
+  };
+  const Case cases[] = {
+      {Value("2,200,000,000"), 2.2e9},
+      {Value(" 2.5 "), 2},
+      {Value("-3000000000.5"), -3e9},
+      {Value("abc"), 0},
+      {Value(std::string(400, '9')), infinity},
+      {Value("-" + std::string(400, '9')), -infinity},
+      {Value("0." + std::string(400, '0') + "1"), 0},
+      {Value(int64_t{1} << 40), 1099511627776.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ToRoundedNumber(c.value), c.expected) << "'" << c.value.Text() << "'";
   }
 }
 

@@ -75,6 +75,23 @@ TEST_F(DailyExport, FailedDayIsLeftOutWithItsLine) {
   EXPECT_EQ(RunLog(), "14:30:05 " + std::string(kSkippedDay) + "2009-03-14\r\n" + kEndLine);
 }
 
+// Two mis-keyed bills of 1,100,000,000 do not fit the day's total: the day
+// is left out until the bill is corrected, and the next run sends it.
+TEST_F(DailyExport, OverflowingDayIsLeftOutAndSentOnceRepaired) {
+  Exec(DataDb(),
+       "INSERT INTO Selling (S_ID, rDate, Price_Tot) VALUES "
+       "(7, '2009-03-14', 1100000000), (8, '2009-03-14', 1100000000)");
+  EXPECT_TRUE(Export("2009-03-14", "2009-03-14"));
+  EXPECT_FALSE(std::filesystem::exists(Ctx().ScriptPath));
+  EXPECT_EQ(RunLog(), "14:30:05 " + std::string(kSkippedDay) + "2009-03-14\r\n" + kEndLine);
+
+  Exec(DataDb(), "DELETE FROM Selling WHERE S_ID IN (7, 8)");
+  std::filesystem::remove(Ctx().LogPath);
+  EXPECT_TRUE(Export("2009-03-14", "2009-03-14"));
+  ExpectScript("one_day.sql");
+  EXPECT_EQ(RunLog(), kEndLine);
+}
+
 TEST_F(DailyExport, UnreadablePeriodIsReportedWithoutTheEndLine) {
   struct Case {
     const char* from;

@@ -162,6 +162,19 @@ TEST_F(FixtureDays, OverflowEndsTheComputationWithTheFiguresSoFar) {
   EXPECT_NE(DebugLog().find(Report(15, 6, "Overflow")), std::string::npos) << DebugLog();
 }
 
+// The view sums the two mis-keyed bills to 2,200,000,000: read as 0, the day
+// would go out with a TotPrice of 0 and a negative CashSale.
+TEST_F(FixtureDays, DayTotalBeyondTheRangeIsAnOverflow) {
+  Exec(DataDb(),
+       "INSERT INTO Selling (S_ID, rDate, Price_Tot) VALUES "
+       "(7, '2009-03-14', 1100000000), (8, '2009-03-14', 1100000000)");
+  EXPECT_FALSE(GetDailyData(kDay));
+  EXPECT_EQ(Figures().TotPrice, 0);
+  EXPECT_EQ(Figures().CashSale, 0);
+  EXPECT_EQ(Figures().TotCost, kFixtureDay.TotCost) << "figures before the failure stay";
+  EXPECT_NE(DebugLog().find(Report(19, 6, "Overflow")), std::string::npos) << DebugLog();
+}
+
 TEST_F(FixtureDays, MissingOutgoDatabaseEndsBeforeTheOutgoFigures) {
   std::filesystem::remove(OutgoDb());
   EXPECT_FALSE(GetDailyData(kDay));
