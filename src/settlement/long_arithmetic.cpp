@@ -42,12 +42,13 @@ bool EqualsNoCase(const std::string& text, const std::string& word) {
 
 bool TextAsBoolean(const std::string& text) {
   const std::string word = Trimmed(text);
+  if (word.empty()) return false;  // a key left blank, as one left out
   if (EqualsNoCase(word, "true")) return true;
   if (EqualsNoCase(word, "false")) return false;
   double number = 0;
   const char* end = word.data() + word.size();
   const auto [stop, error] = std::from_chars(word.data(), end, number);
-  if (word.empty() || error != std::errc() || stop != end || !std::isfinite(number)) {
+  if (error != std::errc() || stop != end || !std::isfinite(number)) {
     RaiseTypeMismatch();
   }
   return number != 0;

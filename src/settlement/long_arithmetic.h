@@ -24,7 +24,8 @@ int16_t ToInteger(int32_t value);
 
 // A setting read as a Boolean: a Boolean, a number (not 0 is true), or a text
 // "True" / "False" (any letter case) or holding a number, blanks around
-// allowed. Anything else raises kTypeMismatch.
+// allowed; a blank text is false, as a missing key. Anything else raises
+// kTypeMismatch.
 bool ReadBoolean(const Value& value);
 
 }  // namespace ferrix

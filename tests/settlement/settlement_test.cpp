@@ -188,6 +188,16 @@ TEST_F(FixtureDays, MissingOutgoDatabaseEndsBeforeTheOutgoFigures) {
       << DebugLog();
 }
 
+// A blank line "ApplyDCinRO=" is the key's default, not a reason to drop every
+// summary of the shop.
+TEST_F(FixtureDays, BlankApplyDCinROIsFalse) {
+  for (const char* text : {"", "  "}) {
+    SetApplyDCinRO(text);
+    EXPECT_TRUE(GetDailyData(kDay)) << "'" << text << "'";
+    ExpectFigures(kFixtureDay);
+  }
+}
+
 TEST_F(FixtureDays, UnreadableApplyDCinROIsAnError) {
   SetApplyDCinRO("maybe");
   EXPECT_FALSE(GetDailyData(kDay));
@@ -339,11 +349,11 @@ TEST(LongArithmetic, SettingReadAsBoolean) {
   for (const char* text : {"True", "TRUE", " true ", "1", "-1", "0.5"}) {
     EXPECT_TRUE(ReadBoolean(Value(text))) << text;
   }
-  for (const char* text : {"False", "false", "0", " 0 "}) {
+  for (const char* text : {"False", "false", "0", " 0 ", "", "  "}) {
     EXPECT_FALSE(ReadBoolean(Value(text))) << text;
   }
   EXPECT_FALSE(ReadBoolean(Value(false)));
-  for (const char* text : {"", "maybe", "1x", "yes", "nan"}) {
+  for (const char* text : {"maybe", "1x", "yes", "nan", "0 0"}) {
     EXPECT_THROW(ReadBoolean(Value(text)), Error) << text;
   }
 }
