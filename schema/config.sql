@@ -93,12 +93,16 @@ CREATE TABLE free_gift (
 
 -- Stored queries of the daily settlement.
 
+-- Ordered by its groups, as Jet returns a grouping query: the settlement
+-- takes the last row of each means of payment, and SQLite's own order of
+-- groups changes with the indexes the file happens to have.
 CREATE VIEW qryRstCredit AS
 SELECT rdate,
        etc,
        Sum(price_in) AS price_ins
   FROM credit_receipt
- GROUP BY rdate, etc;
+ GROUP BY rdate, etc
+ ORDER BY rdate, etc;
 
 CREATE VIEW qryRstTicket AS
 SELECT rdate,

@@ -107,7 +107,9 @@ TEST(ToBool, WordsAndNumbers) {
     EXPECT_TRUE(ToBool(value)) << "'" << value.Text() << "'";
   }
   for (const Value& value : {Value("no"), Value("n"), Value("0"), Value("false"), Value(),
-                             Value(""), Value(false), Value(int64_t{0}), Value("abc")}) {
+                             Value(""), Value(false), Value(int64_t{0}), Value("abc"),
+                             // No trimming, as in ToDbl: " 1" reads as 0.
+                             Value(" 1"), Value("\t1"), Value(" true"), Value("yes ")}) {
     EXPECT_FALSE(ToBool(value)) << "'" << value.Text() << "'";
   }
 }

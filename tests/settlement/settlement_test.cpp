@@ -129,6 +129,15 @@ TEST_F(FixtureDays, DayWithoutRecordsKeepsOnlyTheStaffInForce) {
   ExpectFigures({.EmployeeCnt = 11, .SeatCnt = 22});
 }
 
+// With this index SQLite hands out the groups of qryRstCredit in reverse
+// order; the last row that is not by card must still be 현금, not 수표.
+TEST_F(FixtureDays, CreditReceiptsInTheOrderOfTheirGroups) {
+  Exec(ConfigDb(), "CREATE INDEX credit_receipt_means ON credit_receipt (rdate, etc DESC)");
+  EXPECT_TRUE(GetDailyData(kDay));
+  EXPECT_EQ(Figures().CreditCash, 57000);
+  EXPECT_EQ(Figures().CreditCard, 30000);
+}
+
 TEST_F(FixtureDays, StaffAndSeatsOfTheRowInForce) {
   struct Case {
     DateTime day;
