@@ -153,41 +153,31 @@ bool EndsConcatOperand(const Token& token) {
                            "WHEN", "CASE",  "END",     "DISTINCT", "JOIN",   "UNION", "ESCAPE"});
 }
 
-// The first token (spaces aside) of the operand that ends before tokens[amp].
-size_t OperandStart(const std::vector<Token>& tokens, size_t amp) {
-  size_t start = amp;
-  int depth = 0;
-  for (size_t i = amp; i-- > 0;) {
-    const Token& token = tokens[i];
-    if (IsSymbol(token, ')')) {
-      ++depth;
-    } else if (IsSymbol(token, '(') && depth-- == 0) {
-      break;
-    } else if (depth == 0 && EndsConcatOperand(token)) {
-      break;
-    }
-    if (token.kind != TokenKind::Space) start = i;
-  }
-  return start;
-}
+// The operand of & beside tokens[amp], walked away from it by `step` (-1 to
+// the left, +1 to the right) up to a token that ends it.
+struct Operand {
+  size_t outermost;  // its farthest token from the &, spaces aside
+  size_t stop;       // the token that ended it; tokens.size() at the end of the text
+};
 
-// The last token (spaces aside) of the operand that starts after tokens[amp];
-// `stop` is the token that ended it, tokens.size() at the end of the text.
-size_t OperandEnd(const std::vector<Token>& tokens, size_t amp, size_t& stop) {
-  size_t end = amp;
+Operand OperandBeside(const std::vector<Token>& tokens, size_t amp, int step) {
+  const char inward = step > 0 ? '(' : ')';
+  const char outward = step > 0 ? ')' : '(';
+  const auto count = static_cast<ptrdiff_t>(tokens.size());
+  Operand operand{amp, tokens.size()};
   int depth = 0;
-  for (stop = amp + 1; stop < tokens.size(); ++stop) {
-    const Token& token = tokens[stop];
-    if (IsSymbol(token, '(')) {
+  for (ptrdiff_t i = static_cast<ptrdiff_t>(amp) + step; i >= 0 && i < count; i += step) {
+    const Token& token = tokens[i];
+    if (IsSymbol(token, inward)) {
       ++depth;
-    } else if (IsSymbol(token, ')') && depth-- == 0) {
-      break;
-    } else if (depth == 0 && EndsConcatOperand(token)) {
+    } else if ((IsSymbol(token, outward) && depth-- == 0) ||
+               (depth == 0 && EndsConcatOperand(token))) {
+      operand.stop = static_cast<size_t>(i);
       break;
     }
-    if (token.kind != TokenKind::Space) end = stop;
+    if (token.kind != TokenKind::Space) operand.outermost = static_cast<size_t>(i);
   }
-  return end;
+  return operand;
 }
 
 // What a token of a & chain becomes around and instead of itself.
@@ -202,16 +192,13 @@ ConcatMarks MarkConcatChains(const std::vector<Token>& tokens) {
                     std::vector<bool>(tokens.size())};
   for (size_t i = 0; i < tokens.size(); ++i) {
     if (!IsSymbol(tokens[i], '&') || marks.separators[i]) continue;
-    ++marks.calls[OperandStart(tokens, i)];
-    size_t amp = i;
-    size_t stop = i;
-    size_t end = i;
+    ++marks.calls[OperandBeside(tokens, i, -1).outermost];
+    Operand right{i, i};
     do {
-      marks.separators[amp] = true;
-      end = OperandEnd(tokens, amp, stop);
-      amp = stop;
-    } while (stop < tokens.size() && IsSymbol(tokens[stop], '&'));
-    ++marks.closes[end];
+      marks.separators[right.stop] = true;
+      right = OperandBeside(tokens, right.stop, +1);
+    } while (right.stop < tokens.size() && IsSymbol(tokens[right.stop], '&'));
+    ++marks.closes[right.outermost];
   }
   return marks;
 }
