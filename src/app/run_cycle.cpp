@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/compressed_file.h"
 #include "app/ini_accessor.h"
 #include "app/run_context.h"
 #include "app/run_summary.h"
@@ -133,8 +134,11 @@ void CompressScripts(const CycleLimits& limits) {
     std::unique_ptr<ChildProcess> compressor;
     try {
       CloseCutScript(path);
-      compressor = std::make_unique<ChildProcess>(Ctx().ProgramFolder + "/" + kCompressor,
-                                                  std::vector<std::string>{"-f", path});
+      // --synchronous: the .gz reaches the disk before gzip removes the script,
+      // whose rows are already marked, so a power cut cannot take both.
+      compressor = std::make_unique<ChildProcess>(
+          Ctx().ProgramFolder + "/" + kCompressor,
+          std::vector<std::string>{"-f", "--synchronous", path});
     } catch (const std::exception& e) {
       // The script stays and the next run tries again.
       MsgFileMS("SQL 압축 실패 ... " + name + " (" + e.what() + ")", Ctx().LogPath);
@@ -154,10 +158,35 @@ int32_t StoredUploadType() {
   return type;
 }
 
+// A compressed file is sent only when the compressor finished it: its script
+// is gone and its gzip data are whole. A damaged one whose script is gone
+// cannot be made again; it is set aside as name + ".damaged", which the cycle
+// ignores, and its days are to be resent.
+enum class Readiness { kReady, kUnfinished, kDamaged };
+
+Readiness CheckCompressed(const std::string& name) {
+  const std::string path = WorkFolder() + "/" + name;
+  if (fs::exists(path.substr(0, path.size() - 3))) {
+    MsgFileMS("SQL 압축 미완료 ... " + name, Ctx().LogPath);
+    return Readiness::kUnfinished;
+  }
+  if (IsWholeGzip(path)) return Readiness::kReady;
+  std::error_code ec;
+  fs::rename(path, path + ".damaged", ec);
+  MsgFileMS("SQL 압축 손상 ... " + name + (ec ? " (" + ec.message() + ")" : " → " + name + ".damaged"),
+            Ctx().LogPath);
+  return Readiness::kDamaged;
+}
+
 // Gives the number of files sent.
 int UploadCompressedFiles() {
   int sent = 0;
   for (const std::string& name : SortedNames(IsCompressed)) {
+    const Readiness readiness = CheckCompressed(name);
+    // An unfinished file is made whole by the next run's compressor; the
+    // later files wait with it, as after a failed send.
+    if (readiness == Readiness::kUnfinished) return sent;
+    if (readiness == Readiness::kDamaged) continue;
     const std::string baseName = name.substr(0, name.size() - 3);
     RunContext& ctx = Ctx();
     ctx.UploadType = StoredUploadType();

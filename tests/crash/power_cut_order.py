@@ -15,6 +15,10 @@ or config.mdb:
   script synced before the commit; a deleted attendance entry is gone from
   employee_item_deleted only when its removal statement is in that part.
 
+And at every removal of a script by the compressor (gzip.exe, traced as a
+child): its .gz file and the work folder were synced before it, so a power
+cut cannot leave the marked rows with neither the script nor whole gzip data.
+
 Usage: power_cut_order.py --ferrix PATH [--sales N] [--work DIR]
 """
 
@@ -75,7 +79,7 @@ def traced_run(program, trace):
     env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
     subprocess.run(["strace", "-f", "-ff", "--seccomp-bpf", "-y", "-xx", "-s", "65536",
                     "-e", "trace=openat,write,pwrite64,fsync,fdatasync,ftruncate,unlink,"
-                    "rename,close", "-o", str(trace), "./ferrix"],
+                    "unlinkat,rename,close", "-o", str(trace), "./ferrix"],
                    cwd=program, env=env, check=True, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     traces = [read_trace(path) for path in trace.parent.glob(trace.name + ".*")]
@@ -83,11 +87,33 @@ def traced_run(program, trace):
             if any(c.name == "openat" and c.path.endswith("/data.mdb") for c in calls)]
     if len(mine) != 1:
         raise SystemExit(f"{len(mine)} traced processes opened data.mdb, expected 1")
-    return mine[0]
+    return mine[0], traces
 
 
 def is_script(path):
     return path is not None and "/AutoLoadData/" in path and path.endswith(".txt")
+
+
+def compression_faults(traces):
+    """Removals of a script by the compressor, and those not preceded by syncs
+    of the script's .gz file and of the work folder."""
+    removals, faults = 0, []
+    for calls in traces:
+        for index, call in enumerate(calls):
+            # unlinkat(folder, "name.txt"): the compressor removing its input.
+            if call.name != "unlinkat" or not (call.path or "").endswith("/AutoLoadData"):
+                continue
+            script = call.path + "/" + call.data.decode("utf-8", errors="replace")
+            if not script.endswith(".txt"):
+                continue
+            removals += 1
+            synced = {c.path for c in calls[:index] if c.name in SYNCS}
+            for needed in (script + ".gz", call.path):
+                if needed not in synced:
+                    faults.append(f"{pathlib.Path(script).name} removed before {needed} was synced")
+    if not removals:
+        faults.append("no script removed by a compressor in the trace")
+    return removals, faults
 
 
 def commits(calls):
@@ -224,8 +250,10 @@ def main():
         server = stack.enter_context(crash_test.FtpServer(work / "ftp"))
         crash_test.install_program(shop, args.ferrix, server)
         with crash_test.machine_locks():
-            calls = traced_run(shop, work / "trace")
+            calls, traces = traced_run(shop, work / "trace")
         commit_indexes, first_marked, faults = check(calls, before, scratch, deleted)
+        compressed, compression = compression_faults(traces)
+        faults += compression
 
     script_syncs = sum(1 for c in calls if c.name in SYNCS and is_script(c.path))
     print(f"journal mode: {mode}; traced calls of ferrix: {len(calls)}; commits: "
@@ -237,6 +265,7 @@ def main():
     removals = sum(1 for family, _ in first_marked if family == crash_test.DELETED)
     print(f"rows marked and checked at their commit: {len(first_marked)}, of them deleted-entry"
           f" removals: {removals}")
+    print(f"scripts removed by the compressor, checked for the syncs before: {compressed}")
     for fault in faults:
         print("FAULT:", fault)
     print("power-cut order:", "failed" if faults else "passed")

@@ -1,0 +1,23 @@
+#include "app/compressed_file.h"
+
+#include <zlib.h>
+
+#include <memory>
+
+namespace ferrix {
+
+bool IsWholeGzip(const std::string& path) {
+  gzFile file = gzopen(path.c_str(), "rb");
+  if (!file) return false;
+  std::unique_ptr<char[]> buffer(new char[1 << 16]);
+  int read = 0;
+  while ((read = gzread(file, buffer.get(), 1 << 16)) > 0) {
+  }
+  // zlib reads a file that is no gzip data (an empty one too) as it stands.
+  const bool gzipData = !gzdirect(file);
+  // gzclose tells a stream that ended before its checksum and length.
+  const bool closedWhole = gzclose(file) == Z_OK;
+  return read == 0 && gzipData && closedWhole;
+}
+
+}  // namespace ferrix

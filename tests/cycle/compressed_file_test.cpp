@@ -1,0 +1,138 @@
+// A compressed script is sent only when its compressor finished it: the gzip
+// check in-process, and whole runs of ferrix with a damaged or unfinished
+// compressed file in the work folder.
+#include <zlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/compressed_file.h"
+#include "cycle_helpers.h"
+#include "support/ftp_server_process.h"
+#include "support/process_name_lock.h"
+#include "support/program_folder.h"
+#include "sysutil/text_codec.h"
+
+namespace ferrix::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+const char kScript[] = "Insert Into A (1);\r\n# END #\r\n";
+
+std::string Compressed(const std::string& text) {
+  const TempFolder folder;
+  const std::string path = folder / "x.gz";
+  gzFile file = gzopen(path.c_str(), "wb");
+  gzwrite(file, text.data(), static_cast<unsigned>(text.size()));
+  gzclose(file);
+  return ReadFile(path);
+}
+
+TEST(IsWholeGzipTest, OnlyWholeGzipDataPasses) {
+  const std::string whole = Compressed(std::string(20000, 'a') + kScript);
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool whole;
+  } cases[] = {
+      {"whole", whole, true},
+      {"two members", whole + Compressed(kScript), true},
+      {"empty (a power cut before the data reached the disk)", "", false},
+      {"without its last byte", whole.substr(0, whole.size() - 1), false},
+      {"cut at half", whole.substr(0, whole.size() / 2), false},
+      {"header only", whole.substr(0, 10), false},
+      {"a byte changed", whole.substr(0, 20) + char(whole[20] ^ 1) + whole.substr(21), false},
+      {"no gzip data", kScript, false},
+  };
+  const TempFolder folder;
+  for (const auto& c : cases) {
+    WriteFile(folder / "f.gz", c.bytes);
+    EXPECT_EQ(IsWholeGzip(folder / "f.gz"), c.whole) << c.name;
+  }
+  EXPECT_FALSE(IsWholeGzip(folder / "missing.gz"));
+}
+
+class CompressedFileRun : public testing::Test {
+ protected:
+  CompressedFileRun() {
+    EXPECT_TRUE(MakeShop(folder_.path(), "--empty"));
+    fs::create_symlink(FindProgram("gzip"), folder_ / "gzip.exe");
+    InstallScript(folder_ / "wput2.exe", "#!/bin/sh\nexit 1\n");
+    fs::create_directory(folder_ / "AutoLoadData");
+    const std::string ini = folder_ / "ftp.ini";
+    WriteFile(ini, "[FTP]\r\nServer=127.0.0.1\r\nPort=" + std::to_string(server_.port()) +
+                       "\r\nUser=u\r\nPassword=p\r\n");
+    fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write);
+  }
+
+  std::string Work(const std::string& name) const { return folder_ / ("AutoLoadData/" + name); }
+  std::vector<std::string> Sorted(const std::string& folder) const {
+    std::vector<std::string> names;
+    if (!fs::is_directory(folder)) return names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::ranges::sort(names);
+    return names;
+  }
+
+  ProgramFolder folder_;  // first: holds the turn for gzip.exe
+  ProcessNameLock uploaderLock_{"wput2.exe"};
+  TempFolder serverRoot_;
+  FtpServerProcess server_{serverRoot_.path(), "u", "p"};
+};
+
+// A power cut after compression left a short .gz and no script: it is set
+// aside with a run-log line, and the later file is still sent.
+TEST_F(CompressedFileRun, DamagedFileIsSetAsideAndTheNextOneSent) {
+  const std::string whole = Compressed(kScript);
+  WriteFile(Work("20240105_093000_a.txt.gz"), whole.substr(0, whole.size() - 4));
+  WriteFile(Work("20240105_093100_b.txt.gz"), whole);
+
+  const RunResult run = folder_.Run(folder_.Ferrix(), {});
+
+  EXPECT_THAT(Sorted(folder_ / "AutoLoadData"), ElementsAre("20240105_093000_a.txt.gz.damaged"));
+  const auto sent = Sorted(serverRoot_ / "FX_s1");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_THAT(sent[0], StartsWith("20240105_093100_"));
+  EXPECT_EQ(ReadFile(serverRoot_ / ("FX_s1/" + sent[0])), whole);
+  EXPECT_THAT(folder_.RunLogTexts(),
+              Contains("SQL 압축 손상 ... 20240105_093000_a.txt.gz → "
+                       "20240105_093000_a.txt.gz.damaged"));
+  // A later run leaves it alone.
+  folder_.Run(folder_.Ferrix(), {});
+  EXPECT_THAT(Sorted(folder_ / "AutoLoadData"), ElementsAre("20240105_093000_a.txt.gz.damaged"));
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
+// A compressor that stopped before its end left the script beside a partial
+// .gz: nothing is sent, and both wait for the next run's compressor.
+TEST_F(CompressedFileRun, FileWhoseScriptIsStillThereIsNotSent) {
+  const std::string script = Work("20240105_093000_a.txt");
+  WriteFile(script, ToAnsi(kScript));
+  fs::remove(folder_ / "gzip.exe");
+  // The start of a gzip header; the script stays, as when gzip is cut short.
+  InstallScript(folder_ / "gzip.exe", "#!/bin/sh\nprintf '\\037\\213\\010' > \"$3.gz\"\n");
+
+  folder_.Run(folder_.Ferrix(), {});
+
+  EXPECT_THAT(Sorted(folder_ / "AutoLoadData"),
+              ElementsAre("20240105_093000_a.txt", "20240105_093000_a.txt.gz"));
+  EXPECT_THAT(Sorted(serverRoot_ / "FX_s1"), IsEmpty());
+  EXPECT_THAT(folder_.RunLogTexts(), Contains("SQL 압축 미완료 ... 20240105_093000_a.txt.gz"));
+  EXPECT_THAT(folder_.RunLogTexts(), Not(Contains(StartsWith("UploadFileINet - Start"))));
+}
+
+}  // namespace
+}  // namespace ferrix::test
