@@ -6,11 +6,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <vector>
 
 #include "app/compressed_file.h"
+#include "app/cut_script.h"
 #include "app/ini_accessor.h"
 #include "app/run_context.h"
 #include "app/run_summary.h"
@@ -31,7 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const char kCompressor[] = "gzip.exe";
-const char kScriptEnd[] = "# END #\r\n";
 
 std::string WorkFolder() {
   return Ctx().ProgramFolder + "/AutoLoadData";
@@ -91,24 +90,6 @@ bool WaitForCompressor(uint32_t limitMs, uint32_t pollMs) {
   return true;
 }
 
-// A script whose run was cut short (power cut, kill) may end in the middle of
-// a statement and lacks the end marker; every line before the cut had been
-// synced before its rows were marked, so the script is closed after its last
-// whole line.
-void CloseCutScript(const fs::path& script) {
-  std::string text;
-  {
-    std::ifstream in(script, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  if (text.ends_with(kScriptEnd)) return;
-  const size_t lastLineEnd = text.rfind("\r\n");
-  const size_t keep = lastLineEnd == std::string::npos ? 0 : lastLineEnd + 2;
-  fs::resize_file(script, keep);
-  std::ofstream(script, std::ios::binary | std::ios::app) << kScriptEnd;
-  MsgFileMS("SQL 복구 ... " + script.filename().string(), Ctx().LogPath);
-}
-
 std::vector<std::string> SortedNames(bool (*wanted)(const fs::directory_entry&)) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(WorkFolder())) {
@@ -133,7 +114,7 @@ void CompressScripts(const CycleLimits& limits) {
     const std::string path = WorkFolder() + "/" + name;
     std::unique_ptr<ChildProcess> compressor;
     try {
-      CloseCutScript(path);
+      if (CloseCutScript(path)) MsgFileMS("SQL 복구 ... " + name, Ctx().LogPath);
       // --synchronous: the .gz reaches the disk before gzip removes the script,
       // whose rows are already marked, so a power cut cannot take both.
       compressor = std::make_unique<ChildProcess>(
