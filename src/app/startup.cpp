@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ranges>
@@ -34,24 +35,34 @@ constexpr double kCornerSize = 11;
 constexpr size_t kPeriodLength = 17;
 const char kManagerSection[] = "경영자";
 
+enum class LockResult { kHeld, kHeldElsewhere, kUnavailable };
+
 // Locks the lock file for the life of the process: the descriptor stays open
 // and is not inherited by child processes. The holder writes its process id
-// and start time into the file, so that a refused start can name it.
-// False only when another instance holds the lock; any other error is ignored.
-bool HoldInstanceLock(const std::string& folder) {
+// and start time into the file, so that a refused start can name it. A lock
+// file that cannot be opened for writing (another account's) is locked
+// through a read-only descriptor. kUnavailable, with the reason in error, when
+// no lock can be had (no file, no lock on a network folder): overlapping runs
+// would destroy each other's scripts, so the run must not go on.
+LockResult HoldInstanceLock(const std::string& folder, int& error) {
   const std::string path = folder + "/" + kLockFileName;
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return true;
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  const bool writable = fd >= 0;
+  if (!writable) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return LockResult::kUnavailable;
+  }
   if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
     const std::string holder = std::to_string(getpid()) + " " + NowDateTime().Format("yyyy-MM-dd hh:nn:ss") + "\n";
-    if (ftruncate(fd, 0) != 0 || pwrite(fd, holder.data(), holder.size(), 0) < 0) {
+    if (writable && (ftruncate(fd, 0) != 0 || pwrite(fd, holder.data(), holder.size(), 0) < 0)) {
       // Unnamed holder: a refused start then says so.
     }
-    return true;
+    return LockResult::kHeld;
   }
-  const bool heldElsewhere = errno == EWOULDBLOCK;
+  error = errno;
   close(fd);
-  return !heldElsewhere;
+  return error == EWOULDBLOCK ? LockResult::kHeldElsewhere : LockResult::kUnavailable;
 }
 
 // "process 1234, started 2024-01-05 09:30:00" from the lock file.
@@ -196,12 +207,21 @@ void NameFreshRunFiles(RunContext& context) {
 
 int Main(const std::string& argumentText) {
   const std::string folder = ExecutableFolder();
-  if (!HoldInstanceLock(folder)) {
-    MsgDebug("Ferrix.exe ... EXIT (App.PrevInstance)");
-    MsgFile("Ferrix.exe ... EXIT (App.PrevInstance) another run holds the lock: " +
-                LockHolder(folder),
-            RunLogPath(folder, Now()));
-    return kExitAnotherInstance;
+  int lockError = 0;
+  switch (HoldInstanceLock(folder, lockError)) {
+    case LockResult::kHeld:
+      break;
+    case LockResult::kHeldElsewhere:
+      MsgDebug("Ferrix.exe ... EXIT (App.PrevInstance)");
+      MsgFile("Ferrix.exe ... EXIT (App.PrevInstance) another run holds the lock: " +
+                  LockHolder(folder),
+              RunLogPath(folder, Now()));
+      return kExitAnotherInstance;
+    case LockResult::kUnavailable:
+      MsgFile("Ferrix.exe ... EXIT (no lock) " + folder + "/" + kLockFileName + ": " +
+                  std::strerror(lockError),
+              RunLogPath(folder, Now()));
+      return kExitNotStarted;
   }
   frmFerrix& form = FerrixForm();
   switch (Form_Load(form, argumentText)) {
