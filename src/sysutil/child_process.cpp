@@ -91,4 +91,11 @@ bool ChildProcess::Succeeded() const {
   return status_ && WIFEXITED(*status_) && WEXITSTATUS(*status_) == 0;
 }
 
+std::string ChildProcess::EndText() const {
+  if (!status_) return "still running";
+  if (WIFEXITED(*status_)) return "exit status " + std::to_string(WEXITSTATUS(*status_));
+  if (WIFSIGNALED(*status_)) return "ended by signal " + std::to_string(WTERMSIG(*status_));
+  return "exit status unknown";
+}
+
 }  // namespace ferrix

@@ -28,6 +28,10 @@ class ChildProcess {
   // Ended by itself with exit status 0.
   bool Succeeded() const;
 
+  // How it ended, for a log line: "exit status 3", "ended by signal 9", or
+  // "still running".
+  std::string EndText() const;
+
  private:
   pid_t id_ = 0;
   std::optional<int> status_;

@@ -109,6 +109,10 @@ void DeleteUploadedFile(const std::string& procedure, const std::string& path) {
   throw Error(error, path + ": " + std::strerror(error));
 }
 
+void LogFailureReason(const std::string& procedure, const std::string& reason) {
+  MsgFileMS(procedure + " - Failure reason ... " + reason, Ctx().LogPath);
+}
+
 void ReportUploadError(const std::string& procedure, const std::string& aFileName, int statement,
                        const std::exception& error) {
   const auto* raised = dynamic_cast<const Error*>(&error);

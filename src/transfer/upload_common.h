@@ -61,6 +61,10 @@ void SwitchUploadType();
 // the file is then found on the server by the next run, not sent again.
 void DeleteUploadedFile(const std::string& procedure, const std::string& path);
 
+// The line after a transport's "Failure!": why nothing was sent, in the run
+// log of every run, not only debug runs.
+void LogFailureReason(const std::string& procedure, const std::string& reason);
+
 // The standard error report of a transport procedure.
 void ReportUploadError(const std::string& procedure, const std::string& aFileName, int statement,
                        const std::exception& error);

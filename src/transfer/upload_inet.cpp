@@ -29,6 +29,7 @@ enum Statement {
 struct Attempt {
   int statement = 0;
   bool success = false;
+  std::string failureReason = "no usable ftp.ini";
 };
 
 void SendThroughControl(const FtpSettings& settings, const UploadNames& names, Attempt& attempt) {
@@ -53,6 +54,7 @@ void SendThroughControl(const FtpSettings& settings, const UploadNames& names, A
             Ctx().LogPath);
   attempt.statement = kDecide;
   attempt.success = reply.find("완료") != std::string::npos;
+  attempt.failureReason = "the server's reply does not confirm the file";
   attempt.statement = kClose;
   ctlFTP.CloseSession();
 }
@@ -69,6 +71,7 @@ bool UploadFileINet(const std::string& folder, const std::string& aFileName) {
     if (const auto settings = ReadFtpSettings()) SendThroughControl(*settings, names, attempt);
   } catch (const std::exception& error) {
     ReportUploadError(kProcedure, aFileName, attempt.statement, error);
+    attempt.failureReason = error.what();
   }
 
   if (attempt.success) {
@@ -82,6 +85,7 @@ bool UploadFileINet(const std::string& folder, const std::string& aFileName) {
     return true;
   }
   MsgFileMS("UploadFileINet - Failure!", Ctx().LogPath);
+  LogFailureReason(kProcedure, attempt.failureReason);
   try {
     SwitchUploadType();
   } catch (const std::exception& error) {

@@ -91,6 +91,16 @@ bool ConfirmedByServer(const FtpSettings& settings, const UploadNames& names, in
   return ctlFTP.ReplyText().find("완료") != std::string::npos;
 }
 
+// Why nothing was sent, for the run log.
+std::string WhyNotSent(bool haveSettings, const std::optional<ChildProcess>& uploader,
+                       bool stillRunning, const UploaderLimits& limits) {
+  if (!haveSettings) return "no usable ftp.ini";
+  if (!uploader) return std::string(kUploaderName) + " could not be started";
+  if (stillRunning) return "timed out after " + std::to_string(limits.waitMs) + " ms";
+  if (!uploader->Succeeded()) return uploader->EndText();
+  return "the server does not hold the whole file";
+}
+
 // Our child, or any other process of the uploader's name.
 bool UploaderRunning(ChildProcess& uploader) {
   const bool ours = !uploader.HasEnded();
@@ -150,11 +160,14 @@ bool UploadFileWPUT(const std::string& folder, const std::string& aFileName,
     } else {
       statement = kFailure;
       MsgFileMS("UploadFileWPUT - Failure!", Ctx().LogPath);
+      LogFailureReason(kProcedure, WhyNotSent(settings.has_value(), uploader, stillRunning, limits));
       SwitchUploadType();
       if (stillRunning) EndUploaders(*uploader, limits);
     }
   } catch (const std::exception& error) {
     ReportUploadError(kProcedure, aFileName, statement, error);
+    // Before the outcome was written; after it, the outcome's own lines tell.
+    if (statement < kSuccess) LogFailureReason(kProcedure, error.what());
   }
   return result;
 }

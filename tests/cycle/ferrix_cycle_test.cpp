@@ -44,6 +44,7 @@ const char kUser[] = "ferrix";
 const char kPassword[] = "Pw-7Qz@x";
 const char kWrongPassword[] = "Wrong-4Kd@y";
 const char kFailingUploader[] = "#!/bin/sh\nexit 1\n";
+const char kUploaderFailed[] = "UploadFileWPUT - Failure reason ... exit status 1";
 
 const char kNothingNew[] = "Ferrix.exe ... 새로운 발생이 없음  !!!!!!!!!!";
 const char kCompressed[] = "SQL 압축 ... gzip.exe";
@@ -264,9 +265,10 @@ TEST_P(FailedTransfer, FallbackIsTriedTheFileStaysAndALaterRunSendsIt) {
                 ElementsAre(StartsWith("UploadFileINet - Start ... 20240105_093000_가게.txt.gz → "
                                        "/FX_s1/20240105_093000_"),
                             "UploadFileINet - Failure!",
+                            StartsWith("UploadFileINet - Failure reason ... "),
                             StartsWith("UploadFileWPUT - Start ... 20240105_093000_가게.txt.gz → "
                                        "/FX_s1/20240105_093000_"),
-                            "UploadFileWPUT - Failure!",
+                            "UploadFileWPUT - Failure!", kUploaderFailed,
                             "UploadFile 2pass Falure! & Kill " + compressed,
                             std::string(kNoRows) + " | sent 0 | waiting 1, oldest 20240105_093000",
                             kDone));
@@ -280,7 +282,7 @@ TEST_P(FailedTransfer, FallbackIsTriedTheFileStaysAndALaterRunSendsIt) {
 
   EXPECT_THAT(UploadStage(log),
               ElementsAre(StartsWith("UploadFileWPUT - Start ... "), "UploadFileWPUT - Failure!",
-                          StartsWith("UploadFileINet - Start ... "),
+                          kUploaderFailed, StartsWith("UploadFileINet - Start ... "),
                           "UploadFileINet - Success & Kill " + compressed,
                           std::string(kNoRows) + " | sent 1 | waiting 0", kDone));
   EXPECT_EQ(StoredUploadType(), 0);

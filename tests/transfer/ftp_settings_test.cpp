@@ -71,9 +71,10 @@ TEST_P(FtpSettingsRefusalTest, SendsNothingAndSaysWhy) {
   EXPECT_FALSE(UploadFileINet(WorkFolder(), "20240105_093000"));
 
   const auto runLog = RunLog();
-  ASSERT_EQ(runLog.size(), 3u);
+  ASSERT_EQ(runLog.size(), 4u);
   EXPECT_EQ(runLog[1], c.linePrefix + FtpIniPath() + c.lineSuffix);
   EXPECT_EQ(runLog[2], "UploadFileINet - Failure!");
+  EXPECT_EQ(runLog[3], "UploadFileINet - Failure reason ... no usable ftp.ini");
   EXPECT_EQ(StoredUploadType(), 1);
   EXPECT_TRUE(std::filesystem::is_empty(serverRoot.path()));
   EXPECT_THAT(ReadFile(Ctx().LogPath), Not(HasSubstr(kPassword)));

@@ -108,7 +108,7 @@ TEST_F(RealUploaderTest, StalledUploaderIsVisibleByNameAndEnded) {
   for (const std::string& name : FileNames(serverRoot_ / "FX_shop1")) {
     EXPECT_TRUE(name.ends_with(".part")) << name;
   }
-  EXPECT_EQ(RunLog().back(), "UploadFileWPUT - Failure!");
+  EXPECT_EQ(RunLog().back(), "UploadFileWPUT - Failure reason ... timed out after 4000 ms");
 }
 
 }  // namespace

@@ -85,6 +85,15 @@ TEST_P(UploadInetSendTest, StoresTheFileUnderItsRemoteNameAndDeletesIt) {
 // A server that cannot tell a file's size is taken at its confirmation.
 INSTANTIATE_TEST_SUITE_P(Servers, UploadInetSendTest, ::testing::Values("healthy", "no-size"));
 
+// "Failure!", then the line that says why, and no password in it.
+void ExpectFailureWithReason(const std::vector<std::string>& runLog) {
+  ASSERT_GE(runLog.size(), 2u);
+  EXPECT_EQ(runLog[runLog.size() - 2], "UploadFileINet - Failure!");
+  EXPECT_THAT(runLog.back(), StartsWith("UploadFileINet - Failure reason ... "));
+  EXPECT_GT(runLog.back().size(), std::string("UploadFileINet - Failure reason ... ").size());
+  EXPECT_THAT(runLog.back(), Not(HasSubstr(kPassword)));
+}
+
 struct FailureCase {
   const char* name;
   const char* mode;  // server behaviour; nullptr: no server listens
@@ -119,7 +128,7 @@ TEST_P(UploadInetFailureTest, KeepsTheFileAndSwitchesTheTransport) {
   const auto runLog = RunLog();
   ASSERT_FALSE(runLog.empty());
   EXPECT_THAT(runLog.front(), HasSubstr("UploadFileINet - Start ... 20240105_093000.gz → "));
-  EXPECT_EQ(runLog.back(), "UploadFileINet - Failure!");
+  ExpectFailureWithReason(runLog);
   for (const std::string& line : runLog) EXPECT_THAT(line, Not(HasSubstr("완료")));
   EXPECT_EQ(StoredUploadType(), (c.uploadTypeAtStart + 1) % 2);
   EXPECT_EQ(Ini().File(), Ctx().ConfigIniPath);
@@ -160,7 +169,7 @@ TEST_F(UploadInetTest, SecureSettingNeverLogsInWithoutTls) {
   const std::string transferLog = TransferLog();
   EXPECT_THAT(transferLog, HasSubstr("> AUTH TLS"));
   EXPECT_THAT(transferLog, Not(HasSubstr("PASS")));
-  EXPECT_EQ(RunLog().back(), "UploadFileINet - Failure!");
+  ExpectFailureWithReason(RunLog());
 }
 
 struct StoredCase {
@@ -245,7 +254,7 @@ TEST_F(UploadInetTest, MissingLocalFileFailsWithItsErrorReport) {
   EXPECT_THAT(
       ReadFile(DefaultLogPath()),
       HasSubstr("]E)frmFerrix->UploadFileINet(aFileName:=20240105_093000)[Erl:=4](Eno:=26)"));
-  EXPECT_EQ(RunLog().back(), "UploadFileINet - Failure!");
+  ExpectFailureWithReason(RunLog());
   EXPECT_EQ(StoredUploadType(), 1);
   EXPECT_TRUE(std::filesystem::is_empty(serverRoot_ / "FX_shop1"));
 }

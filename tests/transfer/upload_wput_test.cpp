@@ -198,6 +198,7 @@ struct FailureCase {
   const char* uploader;  // nullptr: no wput2.exe in the program folder
   mode_t ftpIniMode;
   bool refusedSettings;
+  const char* reason;       // of the run log's line after "Failure!"
   const char* report = "";  // in the daily log of a debug run
 };
 
@@ -216,9 +217,10 @@ TEST_P(UploadWputFailureTest, KeepsTheFileAndSwitchesTheTransport) {
 
   EXPECT_EQ(ReadFile(local), "abc");
   const auto runLog = RunLog();
-  ASSERT_EQ(runLog.size(), c.refusedSettings ? 3u : 2u);
+  ASSERT_EQ(runLog.size(), c.refusedSettings ? 4u : 3u);
   EXPECT_THAT(runLog.front(), StartsWith("UploadFileWPUT - Start ... 20240105_093000.gz → "));
-  EXPECT_EQ(runLog.back(), "UploadFileWPUT - Failure!");
+  EXPECT_EQ(runLog[runLog.size() - 2], "UploadFileWPUT - Failure!");
+  EXPECT_EQ(runLog.back(), std::string("UploadFileWPUT - Failure reason ... ") + c.reason);
   EXPECT_EQ(StoredUploadType(), 0);
   EXPECT_EQ(Ini().File(), Ctx().ConfigIniPath);
   EXPECT_EQ(IsProcessExist("wput2.exe"), 0);
@@ -228,13 +230,16 @@ TEST_P(UploadWputFailureTest, KeepsTheFileAndSwitchesTheTransport) {
 
 INSTANTIATE_TEST_SUITE_P(
     Uploaders, UploadWputFailureTest,
-    ::testing::Values(FailureCase{"EndsWithFailure", kFailingUploader, 0600, false},
-                      FailureCase{"EndsWellWithoutStoring", kSucceedingUploader, 0600, false},
-                      FailureCase{"OutlivesTheLimit", kHangingUploader, 0600, false},
-                      FailureCase{"CannotStart", nullptr, 0600, false,
-                                  "]E)frmFerrix->UploadFileWPUT(aFileName:=20240105_093000)"
-                                  "[Erl:=4](Eno:=2)"},
-                      FailureCase{"SettingsReadableByOthers", kSucceedingUploader, 0644, true}),
+    ::testing::Values(
+        FailureCase{"EndsWithFailure", kFailingUploader, 0600, false, "exit status 1"},
+        FailureCase{"EndsWellWithoutStoring", kSucceedingUploader, 0600, false,
+                    "the server does not hold the whole file"},
+        FailureCase{"OutlivesTheLimit", kHangingUploader, 0600, false, "timed out after 1000 ms"},
+        FailureCase{"CannotStart", nullptr, 0600, false, "wput2.exe could not be started",
+                    "]E)frmFerrix->UploadFileWPUT(aFileName:=20240105_093000)"
+                    "[Erl:=4](Eno:=2)"},
+        FailureCase{"SettingsReadableByOthers", kSucceedingUploader, 0644, true,
+                    "no usable ftp.ini"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
