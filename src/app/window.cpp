@@ -2,7 +2,6 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
-#include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <X11/extensions/shape.h>
@@ -26,7 +25,6 @@ constexpr Fl_Fontsize kHeadlineSize = 20;  // 15 points
 constexpr int kWidth = 500;
 constexpr int kHeight = 300;
 constexpr Fl_Color kVersionColour = 0xF5F5F500;  // F5F5F5 as FLTK encodes RGB
-const char kProgramTitle[] = "Ferrix";
 
 void LoadFonts() {
   Fl::set_font(kLabelFont, " NanumGothic");
@@ -144,22 +142,9 @@ class BarMeter : public ProgressMeter {
   Fl_Progress& bar_;
 };
 
-// Message boxes of Windows break lines at a lone CR as well.
-std::string WithLineFeeds(const std::string& text) {
-  std::string lines;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r') {
-      lines += text[i];
-    } else if (i + 1 == text.size() || text[i + 1] != '\n') {
-      lines += '\n';
-    }
-  }
-  return lines;
-}
-
-void ShowModalBox(const std::string& title, const std::string& text) {
-  fl_message_title(title.empty() ? kProgramTitle : title.c_str());
-  fl_alert("%s", WithLineFeeds(text).c_str());
+// The first line of a box's text: the window's message has room for one.
+std::string FirstLine(const std::string& text) {
+  return text.substr(0, text.find_first_of("\r\n"));
 }
 
 }  // namespace
@@ -168,7 +153,7 @@ frmFerrix::frmFerrix() : Fl_Double_Window(kWidth, kHeight, "Quolmar 데이터 �
   LoadFonts();
   clear_border();
   new Backdrop();
-  AddLabel(kMessage);
+  lblMessage_ = AddLabel(kMessage);
   lblVersion_ = AddLabel(kVersion);
   PG_ = new Fl_Progress(Px(840), Px(1890), Px(5715), Px(300), " 남은시간: 000초    속도:  000bps");
   PG_->labelfont(kLabelFont);
@@ -188,9 +173,11 @@ frmFerrix::frmFerrix() : Fl_Double_Window(kWidth, kHeight, "Quolmar 데이터 �
 }
 
 void frmFerrix::Show() {
-  fl_message_font(kLabelFont, kLabelSize);
-  fl_close = "확인";
-  SetMessageBoxHandler(ShowModalBox);
+  // A box during the run shows in the message instead of waiting for a click.
+  SetMessageBoxHandler([this](const std::string&, const std::string& text) {
+    lblMessage_->copy_label(FirstLine(text).c_str());
+    redraw();
+  });
   SetEventPump([] { Fl::check(); });
   SetMeter(meter_.get());
   show();

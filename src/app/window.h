@@ -23,8 +23,8 @@ class frmFerrix : public Fl_Double_Window {
   frmFerrix();
 
   // Shows the window; its first activation runs the cycle. While the window is
-  // shown, message boxes are modal boxes, PG is the progress meter and waits
-  // let the window process its events.
+  // shown, message boxes show in its message (no box waits for a click), PG
+  // is the progress meter and waits let the window process its events.
   void Show();
   // Closes the window; with no window left the event loop ends.
   void Unload();
@@ -39,6 +39,7 @@ class frmFerrix : public Fl_Double_Window {
  private:
   void ApplyRegion();
 
+  Fl_Box* lblMessage_ = nullptr;
   Fl_Box* lblVersion_ = nullptr;
   Fl_Progress* PG_ = nullptr;
   std::unique_ptr<ProgressMeter> meter_;

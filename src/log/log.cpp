@@ -95,11 +95,8 @@ void MsgDebug(const std::string& text) {
 }
 
 void ShowMessageBox(const std::string& title, const std::string& text) {
-  if (BoxHandler()) {
-    BoxHandler()(title, text);
-    return;
-  }
   std::cerr << (title.empty() ? "" : title + ": ") << text << std::endl;
+  if (BoxHandler()) BoxHandler()(title, text);
 }
 
 void SetMessageBoxHandler(MessageBoxHandler handler) { BoxHandler() = std::move(handler); }

@@ -17,11 +17,13 @@ void MsgDebug(const std::string& text);  // "[HH:nn:ss.mmm]" + text, only at Deb
 
 std::string DefaultLogPath();
 
-// Message boxes of the writers and of start-up. Without a handler (no window,
-// quiet mode) the text goes to standard error and nothing waits.
+// Message boxes of the writers and of start-up. None waits for a person: the
+// run is unattended, and a box nobody clicks would hold it, and every later
+// start, for ever. The text goes to standard error and to the handler, which
+// shows it without waiting (the window's message while the window is shown).
 using MessageBoxHandler = std::function<void(const std::string& title, const std::string& text)>;
 void ShowMessageBox(const std::string& title, const std::string& text);
-void SetMessageBoxHandler(MessageBoxHandler handler);  // empty restores standard error
+void SetMessageBoxHandler(MessageBoxHandler handler);  // empty: standard error only
 
 // An error raised inside a procedure (an engine error of the database layer,
 // a failing file or settings access) and trapped by that procedure's own

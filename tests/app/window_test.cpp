@@ -8,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "app/run_cycle.h"
+#include "app/startup.h"
 #include "support/program_folder.h"
 
 // Last: Xlib defines macros (None, Bool) that clash with GoogleTest's names.
@@ -268,6 +270,21 @@ TEST_F(WindowTest, ProgramClosesItsWindowWhenTheCycleEnds) {
   EXPECT_EQ(texts[0], std::string(80, '-'));
   EXPECT_EQ(texts[1], "Ferrix.exe ... START (Periodic task)");
   EXPECT_EQ(texts.back(), "Ferrix.exe ... UPLOAD DONE !!!!!!!!!!");
+}
+
+// The log writers fail while the window is shown (the run log is a folder
+// here, as good as a full disk): each failure shows on standard error and in
+// the window, and the run goes on to its end instead of waiting for a click.
+TEST_F(WindowTest, WriterFailureDuringTheRunWaitsForNobody) {
+  Screen screen(display());
+  ASSERT_TRUE(screen.ok());
+  std::filesystem::create_directory(RunLogPath(folder.path(), Now()));
+
+  const RunResult run = folder.Run(folder.Ferrix(), {}, display());
+
+  EXPECT_EQ(run.status, kExitErrorsReported) << "-1: the run waited for a person";
+  EXPECT_TRUE(screen.SawWindowCreated());
+  EXPECT_NE(run.err.find("Ferrix: e)MsgFile[0]("), std::string::npos) << run.err;
 }
 
 TEST_F(WindowTest, QuietModeNeverShowsTheWindow) {
