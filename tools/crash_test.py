@@ -16,7 +16,8 @@ runs. One clean run ends the test. Then:
 - no row appears more than 1 + crashes times, and the rows sent again add up to
   at most one batch of marks per crash in script generation;
 - a script sent twice whole (a kill after the server had it, before the local
-  file was deleted) arrives under the same time stamp with the same content.
+  file was deleted) arrives under the same time stamp with the same content;
+- no truncated file stands on the server under a final name.
 
 Usage: crash_test.py --ferrix PATH [--sales N] [--crashes N] [--seed N] [--work DIR]
 """
@@ -551,8 +552,12 @@ class Union:
         self.copies = {family: collections.Counter() for family in FAMILIES}
         self.contents = {}
         self.faults = []
-        self.scripts = self.partial = self.sent_twice = 0
+        self.scripts = self.truncated = self.sent_twice = 0
         for stamp, (complete, partial) in read_uploads(folder).items():
+            # A send stores under a temporary name and renames only a whole file.
+            self.truncated += len(partial)
+            if partial:
+                self.faults.append(f"{stamp}: {len(partial)} truncated file(s) under a final name")
             if not complete:
                 self.faults.append(f"{stamp}: only a partial upload arrived")
                 continue
@@ -562,7 +567,6 @@ class Union:
                 self.faults.append(f"{stamp}: a partial upload is not the start of the script")
             self.scripts += 1
             self.sent_twice += len(complete) - 1
-            self.partial += len(partial)
             self.read_script(stamp, complete[0], source)
 
     def read_script(self, stamp, data, source):
@@ -653,7 +657,7 @@ def report(stages, ended_before_kill, source, union, table, duplicated_marked, b
     crashes = sum(stages.values())
     print(f"crashes: {crashes} ({', '.join(f'{s} {n}' for s, n in sorted(stages.items()))});"
           f" {ended_before_kill} runs ended before their kill")
-    print(f"scripts: {union.scripts} uploaded, {union.partial} partial uploads completed later,"
+    print(f"scripts: {union.scripts} uploaded, {union.truncated} truncated files on the server,"
           f" {union.sent_twice} sent twice whole (same time stamp, same content)")
     print(f"{'family':32} {'rows':>7} {'missing':>8} {'duplicated':>11} {'max copies':>11}")
     for family, rows, missing, duplicated, most in table:
