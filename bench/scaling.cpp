@@ -1,6 +1,7 @@
 // Scaling of script generation: for each shop given, one pending-mode export
 // of a fresh copy, timed against `sqlite3 .dump` of the same databases, as one
-// row of a markdown table. Every export runs in its own child process, so
+// row of a markdown table, with the longest wait of a till writing to the
+// shop's databases meanwhile. Every export runs in its own child process, so
 // each peak memory figure belongs to one size alone. Wall and CPU time are
 // both shown: on a shared machine the CPU time is the steadier figure.
 //
@@ -12,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +22,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/ini_accessor.h"
@@ -157,13 +161,69 @@ void PointContextAt(const fs::path& work) {
   ctx.Chairman = manager("대표자");
 }
 
+// The point-of-sale program writing while the export runs: every 10 ms a
+// short write transaction on data.mdb and one on config.mdb that change
+// nothing the export reads. The longest of them is how long the till waited
+// for its own databases.
+class Till {
+ public:
+  explicit Till(const fs::path& work) {
+    for (const char* name : {"data.mdb", "config.mdb"}) {
+      sqlite3* db = nullptr;
+      if (sqlite3_open((work / name).c_str(), &db) != SQLITE_OK) throw std::runtime_error(name);
+      sqlite3_busy_timeout(db, 600000);
+      databases_.push_back(db);
+    }
+    thread_ = std::thread([this] { Trade(); });
+  }
+  ~Till() {
+    stop_ = true;
+    thread_.join();
+    for (sqlite3* db : databases_) sqlite3_close(db);
+  }
+  Till(const Till&) = delete;
+  Till& operator=(const Till&) = delete;
+
+  double LongestWaitSeconds() const { return longest_; }
+
+ private:
+  void Trade() {
+    const char* const writes[] = {
+        "BEGIN IMMEDIATE; UPDATE Set_Menu1 SET name = name WHERE rowid = 1; COMMIT",
+        "BEGIN IMMEDIATE; UPDATE set_basic SET jobtime_start = jobtime_start; COMMIT"};
+    while (!stop_) {
+      for (size_t i = 0; i < databases_.size(); ++i) {
+        const Clock::time_point start = Clock::now();
+        if (sqlite3_exec(databases_[i], writes[i], nullptr, nullptr, nullptr) != SQLITE_OK) {
+          sqlite3_exec(databases_[i], "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        longest_ = std::max(longest_.load(), SecondsSince(start));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  std::vector<sqlite3*> databases_;
+  std::atomic<bool> stop_ = false;
+  std::atomic<double> longest_ = 0;
+  std::thread thread_;
+};
+
 struct ExportRun {
   Timing timing;
   long peakKiB = 0;
+  double tillWaitSeconds = 0;
 };
 
-// One FX_MakeSQL in a child process; its wall time comes back through a pipe,
-// its CPU time and peak memory from wait4.
+// What the child measures and sends back through a pipe.
+struct ChildFigures {
+  double seconds = 0;
+  double tillWaitSeconds = 0;
+};
+
+// One FX_MakeSQL in a child process while the till trades; its wall time and
+// the till's longest wait come back through a pipe, its CPU time and peak
+// memory from wait4.
 ExportRun RunExport(const fs::path& work) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
@@ -173,17 +233,25 @@ ExportRun RunExport(const fs::path& work) {
   if (child == 0) {
     close(pipeFds[0]);
     PointContextAt(work);
-    const Clock::time_point start = Clock::now();
-    const bool done = ferrix::FX_MakeSQL();
-    const double seconds = SecondsSince(start);
-    const bool sent = write(pipeFds[1], &seconds, sizeof seconds) == sizeof seconds;
+    ChildFigures figures;
+    bool done = false;
+    {
+      const Till till(work);
+      const Clock::time_point start = Clock::now();
+      done = ferrix::FX_MakeSQL();
+      figures.seconds = SecondsSince(start);
+      figures.tillWaitSeconds = till.LongestWaitSeconds();
+    }
+    const bool sent = write(pipeFds[1], &figures, sizeof figures) == sizeof figures;
     _exit(done && sent ? 0 : 1);
   }
   close(pipeFds[1]);
   ExportRun run;
-  double& seconds = run.timing.seconds;
-  const bool received = read(pipeFds[0], &seconds, sizeof seconds) == sizeof seconds;
+  ChildFigures figures;
+  const bool received = read(pipeFds[0], &figures, sizeof figures) == sizeof figures;
   close(pipeFds[0]);
+  run.timing.seconds = figures.seconds;
+  run.tillWaitSeconds = figures.tillWaitSeconds;
   const std::optional<rusage> usage = Collect(child);
   if (!usage || !received) throw std::runtime_error("FX_MakeSQL failed");
   run.timing.cpuSeconds = CpuSeconds(*usage);
@@ -234,8 +302,8 @@ std::string Rate(int64_t count, const Timing& timing) {
 void PrintHeader() {
   std::printf(
       "| Pending sales | Statement lines | Script MB | Export s | Sales/s | Lines/s | Peak MB "
-      "| .dump s | Export / .dump time | Script / .dump bytes |\n"
-      "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+      "| .dump s | Export / .dump time | Script / .dump bytes | Till's longest wait s |\n"
+      "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
 }
 
 void MeasureShop(const fs::path& shop, const fs::path& work) {
@@ -255,14 +323,15 @@ void MeasureShop(const fs::path& shop, const fs::path& work) {
                              std::to_string(pending) + " pending sales");
   }
   const Timing& made = run.timing;
-  std::printf("| %lld | %lld | %.1f | %s | %s | %s | %.1f | %s | %s | %.2f |\n",
+  std::printf("| %lld | %lld | %.1f | %s | %s | %s | %.1f | %s | %s | %.2f | %.2f |\n",
               static_cast<long long>(pending), static_cast<long long>(script.statements),
               static_cast<double>(script.bytes) / 1e6,
               WallAndCpu(made.seconds, made.cpuSeconds, 1).c_str(), Rate(pending, made).c_str(),
               Rate(script.statements, made).c_str(), static_cast<double>(run.peakKiB) / 1024,
               WallAndCpu(dump.seconds, dump.cpuSeconds, 1).c_str(),
               WallAndCpu(made.seconds / dump.seconds, made.cpuSeconds / dump.cpuSeconds, 1).c_str(),
-              static_cast<double>(script.bytes) / static_cast<double>(dumpBytes));
+              static_cast<double>(script.bytes) / static_cast<double>(dumpBytes),
+              run.tillWaitSeconds);
   std::fflush(stdout);
   fs::remove_all(work);
 }

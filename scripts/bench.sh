@@ -51,7 +51,9 @@ payments, customer sales, attendance, removals, the daily summary).
 \`config.mdb\` on the same shop: how fast the rows can be read and printed as
 SQL at all. *Export / .dump time* and *Script / .dump bytes* compare the two.
 Times and rates read "wall clock (CPU time)": on a busy machine the CPU
-figures are the steadier ones.
+figures are the steadier ones. *Till's longest wait s*: meanwhile a stand-in
+for the point-of-sale program writes to data.mdb and config.mdb every 10 ms in
+short transactions; this is the longest any of them waited for its lock.
 
 ${table}
 

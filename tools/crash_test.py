@@ -9,14 +9,15 @@ second than the killed run's start (a restart within that second is the case
 of tests/crash/same_second_restart.py); the shop goes on trading between the
 runs. One clean run ends the test. Then:
 
-- every source row appears in the union of the uploaded scripts, with the
-  values a clean run writes (a reference run on a copy of the shop): none is
-  missing, none is altered, no line is malformed;
+- a head office (a private MariaDB server, tools/load_scripts.py) loads every
+  file the FTP server holds, in upload order; it must hold every source row,
+  and the rows it holds more than once add up to at most one batch of marks
+  per crash in script generation;
+- every source row appears in the uploaded scripts with the values a clean
+  run writes (a reference run on a copy of the shop): none is altered, no line
+  is malformed;
 - every source row is marked and nothing else is (employee_item_deleted empty);
-- no row appears more than 1 + crashes times, and the rows sent again add up to
-  at most one batch of marks per crash in script generation;
-- a script sent twice whole (a kill after the server had it, before the local
-  file was deleted) arrives under the same time stamp with the same content;
+- no row appears more than 1 + crashes times in the scripts;
 - no truncated file stands on the server under a final name.
 
 Usage: crash_test.py --ferrix PATH [--sales N] [--crashes N] [--seed N] [--work DIR]
@@ -64,7 +65,7 @@ CUSTOMER = "CustomerSellingTB"
 ATTENDANCE = "EmployeeItemTB"
 DELETED = "removals of deleted entries"
 FAMILIES = (SALES, ITEMS, SALE_CARDS, CARDS, CUSTOMER, ATTENDANCE, DELETED)
-# Families whose rows carry a mark, so a crash can send them twice.
+# Families whose rows carry a mark (tests/crash/power_cut_order.py).
 MARKED = tuple(f for f in FAMILIES if f != ITEMS)
 
 # Run log lines (code page 949) that tell how far a run came.
@@ -95,17 +96,10 @@ def machine_locks():
         yield
 
 
-class FtpServer:
-    """tools/ftp_server.py on 127.0.0.1, serving root with one account."""
+class ServerProcess:
+    """A server process of the test, ended with it."""
 
-    def __init__(self, root):
-        self.root = pathlib.Path(root)
-        self.user = "shop"
-        self.password = secrets.token_hex(8)
-        self.process = subprocess.Popen(
-            [PYTHON, str(ROOT / "tools/ftp_server.py"), str(self.root), self.user, self.password],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.port = int(self.process.stdout.readline())
+    process = None
 
     def close(self):
         self.process.terminate()
@@ -118,12 +112,25 @@ class FtpServer:
         self.close()
 
 
+class FtpServer(ServerProcess):
+    """tools/ftp_server.py on 127.0.0.1, serving root with one account."""
+
+    def __init__(self, root):
+        self.root = pathlib.Path(root)
+        self.user = "shop"
+        self.password = secrets.token_hex(8)
+        self.process = subprocess.Popen(
+            [PYTHON, str(ROOT / "tools/ftp_server.py"), str(self.root), self.user, self.password],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.port = int(self.process.stdout.readline())
+
+
 def install_program(shop, ferrix, server):
     """Makes the shop folder a program folder: executable, gzip.exe, ftp.ini."""
     shutil.copy2(ferrix, shop / "ferrix")
     os.symlink(shutil.which("gzip"), shop / "gzip.exe")
     if shutil.which("wput"):
-        shutil.copy2(ROOT / "tools/wput2.exe", shop / "wput2.exe")
+        os.symlink(shutil.which("wput"), shop / "wput2.exe")
     settings = (f"[FTP]\r\nServer=127.0.0.1\r\nPort={server.port}\r\n"
                 f"User={server.user}\r\nPassword={server.password}\r\n")
     descriptor = os.open(shop / "ftp.ini", os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
@@ -612,21 +619,113 @@ class Union:
             self.faults.append(f"{stamp}: item {key} does not follow its sale")
 
 
-# --- the check ---------------------------------------------------------------------
+# --- the head office -------------------------------------------------------------
+
+# The head office's tables and the key of a row in each, as the source keys it.
+HEAD_OFFICE_KEYS = (
+    ("SellingTB", "SL_ID", (SALES,)),
+    ("Selling_ItemTB", "SLI_ID", (ITEMS,)),
+    ("CardItemTB", "CI_S_ID, CI_DAYTIME, CI_NO, CI_PRICE_CARDS", (SALE_CARDS, CARDS)),
+    ("CustomerSellingTB", "CS_SS_ID", (CUSTOMER,)),
+    ("EmployeeItemTB", "EI_ID", (ATTENDANCE,)),
+)
 
 
-def compare(union, reference, source, crashes, generation_crashes):
-    """Figures per family and the faults found."""
-    faults = list(union.faults)
-    table = []
-    for family in FAMILIES:
-        expected = source.rows[family]
-        copies = union.copies[family]
+class HeadOffice(ServerProcess):
+    """A private MariaDB server with the head office's tables, reached only
+    through its socket, loading scripts with tools/load_scripts.py."""
+
+    DATABASE = "headoffice"
+
+    def __init__(self, folder):
+        folder.mkdir(parents=True)
+        self.socket = str(folder / "mariadb.sock")
+        data = str(folder / "data")
+        subprocess.run(["mariadb-install-db", "--no-defaults", f"--datadir={data}",
+                        "--auth-root-authentication-method=normal", "--user=root",
+                        "--skip-test-db"], check=True, capture_output=True)
+        server = shutil.which("mariadbd") or "/usr/sbin/mariadbd"
+        self.process = subprocess.Popen(
+            [server, "--no-defaults", f"--datadir={data}", f"--socket={self.socket}",
+             "--skip-networking", "--user=root", f"--pid-file={folder / 'mariadb.pid'}",
+             f"--log-error={folder / 'error.log'}"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.connection = self.connect()
+        with self.connection.cursor() as cursor:
+            cursor.execute(f"CREATE DATABASE {self.DATABASE} CHARACTER SET utf8mb4")
+            cursor.execute(f"USE {self.DATABASE}")
+            schema = (ROOT / "tools/headoffice_schema.sql").read_text().splitlines()
+            code = "\n".join(line for line in schema if not line.lstrip().startswith("--"))
+            for statement in code.split(";"):
+                if statement.strip():
+                    cursor.execute(statement)
+
+    def connect(self):
+        import pymysql  # the interpreter that has pyftpdlib has it too
+        end = time.monotonic() + 30
+        while True:
+            try:
+                return pymysql.connect(unix_socket=self.socket, user="root", autocommit=True)
+            except pymysql.MySQLError:
+                if self.process.poll() is not None or time.monotonic() > end:
+                    raise SystemExit("the head office's MariaDB server did not start")
+                time.sleep(0.1)
+
+    def load(self, folder):
+        """Loads every script in folder in upload order; the loader's complaint, if any."""
+        loaded = subprocess.run([PYTHON, str(ROOT / "tools/load_scripts.py"), self.socket,
+                                 self.DATABASE, str(folder)], capture_output=True, text=True)
+        return loaded.stderr.strip() if loaded.returncode else None
+
+    def copies(self, table, key):
+        with self.connection.cursor() as cursor:
+            cursor.execute(f"SELECT {key}, count(*) FROM {self.DATABASE}.{table} GROUP BY {key}")
+            return collections.Counter(
+                {(row[0] if len(row) == 2 else tuple(row[:-1])): row[-1]
+                 for row in cursor.fetchall()})
+
+    def close(self):
+        self.connection.close()
+        super().close()
+
+
+def head_office_figures(head_office, source, generation_crashes):
+    """Per head-office table: rows expected, missing, held twice or more, the
+    most copies of one row; and the faults found."""
+    table, faults = [], []
+    for name, key, families in HEAD_OFFICE_KEYS:
+        expected = set().union(*(source.rows[family] for family in families))
+        copies = head_office.copies(name, key)
         missing = expected - set(copies)
         unknown = set(copies) - expected
         duplicated = sum(n - 1 for n in copies.values())
-        table.append((family, len(expected), len(missing), duplicated,
+        table.append((name, len(expected), len(missing), duplicated,
                       max(copies.values(), default=0)))
+        if missing:
+            faults.append(f"head office: {name} lacks {len(missing)} rows,"
+                          f" e.g. {sorted(missing)[:5]}")
+        if unknown:
+            faults.append(f"head office: {name} holds {len(unknown)} rows the shop does not have")
+    duplicated = sum(row[3] for row in table if row[0] != "Selling_ItemTB")
+    bound = BATCH_ROWS * generation_crashes
+    if duplicated > bound:
+        faults.append(f"head office: {duplicated} rows held twice, more than {bound}")
+    return table, duplicated, bound, faults
+
+
+# --- the check ---------------------------------------------------------------------
+
+
+def compare(union, reference, source, crashes):
+    """The faults the uploaded scripts show."""
+    faults = list(union.faults)
+    for family in FAMILIES:
+        expected = source.rows[family]
+        copies = union.copies[family]
+        # A changed sale's card payment goes out once, as its data.mdb copy.
+        written = set(copies) | (set(union.copies[SALE_CARDS]) if family == CARDS else set())
+        missing = expected - written
+        unknown = set(copies) - expected
         if missing:
             faults.append(f"{family}: {len(missing)} rows missing, e.g. {sorted(missing)[:5]}")
         if unknown:
@@ -646,25 +745,22 @@ def compare(union, reference, source, crashes, generation_crashes):
              if n > union.copies[SALES][sale_of(key)]]
     if alone:
         faults.append(f"{len(alone)} items sent more often than their sale, e.g. {alone[:5]}")
-    duplicated_marked = sum(row[3] for row in table if row[0] in MARKED)
-    bound = BATCH_ROWS * generation_crashes
-    if duplicated_marked > bound:
-        faults.append(f"{duplicated_marked} marked rows sent again, more than {bound}")
-    return table, duplicated_marked, bound, faults
+    return faults
 
 
-def report(stages, ended_before_kill, source, union, table, duplicated_marked, bound, mark_list):
+def report(stages, ended_before_kill, union, table, duplicated, bound, mark_list):
     crashes = sum(stages.values())
     print(f"crashes: {crashes} ({', '.join(f'{s} {n}' for s, n in sorted(stages.items()))});"
           f" {ended_before_kill} runs ended before their kill")
     print(f"scripts: {union.scripts} uploaded, {union.truncated} truncated files on the server,"
           f" {union.sent_twice} sent twice whole (same time stamp, same content)")
-    print(f"{'family':32} {'rows':>7} {'missing':>8} {'duplicated':>11} {'max copies':>11}")
-    for family, rows, missing, duplicated, most in table:
-        print(f"{family:32} {rows:7} {missing:8} {duplicated:11} {most:11}")
-    missing = sum(row[2] for row in table)
-    print(f"crashes: {crashes}, rows: {source.total()}, missing: {missing}, duplicated: "
-          f"{sum(row[3] for row in table)} (marked rows {duplicated_marked}, bound {bound}:"
+    print("at the head office, after loading every uploaded file in upload order:")
+    print(f"{'table':20} {'rows':>7} {'missing':>8} {'duplicated':>11} {'max copies':>11}")
+    for name, rows, missing, copies, most in table:
+        print(f"{name:20} {rows:7} {missing:8} {copies:11} {most:11}")
+    print(f"crashes: {crashes}, rows: {sum(row[1] for row in table)}, missing: "
+          f"{sum(row[2] for row in table)}, duplicated: {sum(row[3] for row in table)} "
+          f"(sales, card payments, customer sales and entries {duplicated}, bound {bound}:"
           f" {BATCH_ROWS} per crash in script generation), unmarked or wrongly marked: "
           f"{len(mark_list)}")
 
@@ -719,10 +815,15 @@ def crash_test(args, work, stack):
     union = Union(server_root / "FX_crash", source)
     crashes = sum(stages.values())
     generation_crashes = sum(n for stage, n in stages.items() if stage.startswith("generation"))
-    table, duplicated_marked, bound, faults = compare(union, reference, source, crashes,
-                                                      generation_crashes)
+    faults = compare(union, reference, source, crashes)
+    head_office = stack.enter_context(HeadOffice(work / "headoffice"))
+    refused = head_office.load(server_root / "FX_crash")
+    if refused:
+        faults.append(f"head office: {refused}")
+    table, duplicated, bound, held = head_office_figures(head_office, source, generation_crashes)
+    faults += held
     mark_list = mark_faults(shop, source)
-    report(stages, ended_before_kill, source, union, table, duplicated_marked, bound, mark_list)
+    report(stages, ended_before_kill, union, table, duplicated, bound, mark_list)
     faults += [f"reference run: {fault}" for fault in reference.faults]
     faults += [f"reference run sent {family} {key} {n} times"
                for family in FAMILIES for key, n in reference.copies[family].items() if n != 1]

@@ -24,11 +24,13 @@ class CardExport {
   void WritePeriodRemoval();
   std::string SourceQuery() const;
   void ExportPayment();
+  bool SentWithItsSale();
   void CleanUp();
 
   const RunContext& ctx_ = Ctx();
   int step_ = 0;
   std::unique_ptr<Database> db_;
+  std::unique_ptr<Database> data_;  // the data.mdb copies, opened when needed
   std::unique_ptr<Recordset> payments_;
   std::optional<MarkBatch> marks_;
 };
@@ -71,13 +73,13 @@ std::string CardExport::SourceQuery() const {
   return kCardQueryColumns + rows + " Order By Date";
 }
 
-// A payment that the sales export already wrote with its changed sale in
-// this run (the data.mdb copy, synced before these marks commit) is marked
-// without a second line.
+// A payment that the sales export sent with its changed sale (the data.mdb
+// copy, marked only after its line was synced), in this run or in an earlier
+// one cut short before this export, is marked without a second line.
 void CardExport::ExportPayment() {
   step_ = 5;
   marks_->BeginRow(*payments_, "Credit2");
-  if (!ThisRun().CardPaymentWritten(*payments_)) {
+  if (!SentWithItsSale()) {
     Script().Write(CardItemInsert(*payments_, SignNameForm::Text));
     ThisRun().Touch(payments_->Field("DAY"));
   }
@@ -88,9 +90,26 @@ void CardExport::ExportPayment() {
   DoEvents();
 }
 
+// A resend replaces the period's card rows with the config.mdb copies.
+bool CardExport::SentWithItsSale() {
+  if (ctx_.ResendPeriod) return false;
+  if (!data_) JetOpenDB(data_, ctx_.DataDbPath);
+  std::unique_ptr<Recordset> copies =
+      OpenRows(data_.get(), std::string(kCardQueryColumns) +
+                                "       [no] as sNo, is_cancel, kind, kind2, is_credit, c_upload, "
+                                "void, SignName  FROM Credit2  Where s_id=" +
+                                std::to_string(ToLng(payments_->Field("s_id"))) +
+                                "   And c_upload = -1");
+  bool sent = false;
+  VisitRows(*copies, [&] { sent = sent || SamePayment(*copies, *payments_); });
+  copies->Close();
+  return sent;
+}
+
 void CardExport::CleanUp() {
   marks_.reset();
   CloseQuietly(payments_);
+  CloseQuietly(data_);
   CloseQuietly(db_);
 }
 

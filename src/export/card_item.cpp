@@ -65,6 +65,14 @@ int16_t Rate_call(const std::string& cardKind) {
   return rate;
 }
 
+bool SamePayment(const Recordset& one, const Recordset& other) {
+  for (const char* column :
+       {"s_id", "daytime", "sNo", "price_cards", "card_kind", "cardno", "is_cancel", "DAY"}) {
+    if (one.Field(column).Text() != other.Field(column).Text()) return false;
+  }
+  return true;
+}
+
 std::string CardItemInsert(const Recordset& card, SignNameForm signName) {
   const RunContext& ctx = Ctx();
   Fees();

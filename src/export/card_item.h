@@ -25,4 +25,8 @@ enum class SignNameForm { AbsoluteNumber, Text };
 // Raises when the fee table cannot be read.
 std::string CardItemInsert(const Recordset& card, SignNameForm signName);
 
+// Whether two rows of card queries are copies of one payment (the data.mdb
+// and the config.mdb copy agree on what tells payments apart).
+bool SamePayment(const Recordset& one, const Recordset& other);
+
 }  // namespace ferrix

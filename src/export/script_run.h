@@ -1,6 +1,6 @@
-// What the exporters of one run share besides the RunContext: the card
-// payments that the sales export wrote with changed sales, the business days
-// that the exported rows touch, and the card fee table, read once per run.
+// What the exporters of one run share besides the RunContext: the business
+// days that the exported rows touch, and the card fee table, read once per
+// run.
 #pragma once
 
 #include <cstdint>
@@ -9,17 +9,12 @@
 #include <set>
 #include <string>
 
-#include "db/jet.h"
 #include "db/value.h"
 
 namespace ferrix {
 
 class ScriptRun {
  public:
-  // A row of a card query (under its aliases) whose statement was written.
-  void NoteCardPayment(const Recordset& card);
-  bool CardPaymentWritten(const Recordset& card) const;
-
   // The business day of an exported row; nothing for a value that is no date.
   void Touch(const Value& businessDay);
   const std::set<int32_t>& TouchedDays() const { return touchedDays_; }
@@ -29,7 +24,6 @@ class ScriptRun {
   std::optional<std::map<std::string, Value>> fees;
 
  private:
-  std::set<std::string> cardPayments_;
   std::set<int32_t> touchedDays_;
 };
 

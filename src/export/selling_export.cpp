@@ -236,7 +236,6 @@ void SellingExport::ExportCards(int32_t saleId) {
   VisitRows(*cards, [&] {
     Script().Write(CardItemInsert(*cards, SignNameForm::AbsoluteNumber));
     marks_->Mark(*cards, "Credit2", {{"c_upload", kUploaded}});
-    ThisRun().NoteCardPayment(*cards);
   });
   cards->Close();
 }

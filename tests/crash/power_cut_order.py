@@ -182,6 +182,9 @@ class Replay:
             row = crash_test.Line(raw.decode("cp949")).row(deleted)
             if row:
                 rows.add(row)
+        # The line of a changed sale's card payment also stands for the
+        # config.mdb copy, which the card export then marks without a line.
+        rows |= {(crash_test.CARDS, key) for family, key in rows if family == crash_test.SALE_CARDS}
         return rows
 
     def committed_rows(self, folder, deleted):

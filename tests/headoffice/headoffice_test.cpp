@@ -11,6 +11,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -23,6 +25,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 
 #include "mariadb_server.h"
 #include "run_tool.h"
@@ -732,6 +735,78 @@ TEST_F(HeadOfficeScenarios, EveryRowOnceAndCurrentWhateverHappensDuringARun) {
     Run(scenario);
   }
   PrintFigures();
+}
+
+// The point-of-sale program trading during a run: in short transactions it
+// changes sales (those without card payments) the way it changes a bill,
+// clearing the upload mark, setting the change mark and moving the time of
+// the change on.
+class Till {
+ public:
+  explicit Till(const std::string& dataDb) {
+    if (sqlite3_open(dataDb.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("till");
+    sqlite3_busy_timeout(db_, 60000);
+    thread_ = std::thread([this] { Trade(); });
+  }
+  ~Till() {
+    Stop();
+    sqlite3_close(db_);
+  }
+  Till(const Till&) = delete;
+  Till& operator=(const Till&) = delete;
+
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  int changes() const { return changes_; }
+  int refused() const { return refused_; }
+
+ private:
+  void Trade() {
+    const char* change =
+        "UPDATE Selling SET Price = Price + 1, c_upload = 0, cc_upload = -1,"
+        " time_modified = datetime(time_modified, '+1 second')"
+        " WHERE S_ID = (SELECT S_ID FROM Selling WHERE S_ID NOT IN (SELECT s_id FROM Credit2)"
+        " ORDER BY random() LIMIT 1)";
+    while (!stop_) {
+      if (sqlite3_exec(db_, change, nullptr, nullptr, nullptr) == SQLITE_OK) {
+        ++changes_;
+      } else {
+        ++refused_;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+  }
+
+  sqlite3* db_ = nullptr;
+  std::atomic<bool> stop_ = false;
+  std::atomic<int> changes_ = 0;
+  std::atomic<int> refused_ = 0;
+  std::thread thread_;
+};
+
+// A backlog whose card payments are stored out of the order the export visits
+// them, while the till keeps changing sales: it is never locked out for good,
+// no change is lost, and after a clean run the head office holds every one.
+TEST_F(HeadOffice, TillTradingDuringARunLosesNoChange) {
+  MakeShop(5, 300);
+  shop_->Execute(
+      "CREATE TABLE config.stored AS SELECT * FROM config.Credit2 ORDER BY \"date\" DESC;"
+      "DELETE FROM config.Credit2;"
+      "INSERT INTO config.Credit2 SELECT * FROM config.stored;"
+      "DROP TABLE config.stored;");
+  {
+    Till till(folder_->path() + "/data.mdb");
+    RunPending();
+    till.Stop();
+    std::cout << "[ figures  ] the till changed " << till.changes() << " sales during the run\n";
+    EXPECT_GT(till.changes(), 0);
+    EXPECT_EQ(till.refused(), 0);
+  }
+  RunPending();
+  LoadPending();
+  ExpectShopRowsAtHeadOffice();
 }
 
 // A remark typed on two lines keeps its statement on one line of the script.
