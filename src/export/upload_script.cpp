@@ -15,8 +15,9 @@
 namespace ferrix {
 namespace {
 
-// Lines are written out once this many bytes are waiting.
-constexpr size_t kBufferBytes = 32 * 1024;
+// Lines wait in memory up to this much: a batch of marks needs far less; a
+// resend, whose marks wait for its end, writes its lines out on the way.
+constexpr size_t kWaitingBytes = 4 * 1024 * 1024;
 
 }  // namespace
 
@@ -30,7 +31,7 @@ void UploadScript::Write(const std::string& text) {
   if (failure_) Fail(failure_);
   buffer_ += ToAnsi(text);
   buffer_ += "\r\n";
-  if (buffer_.size() >= kBufferBytes) WriteOut();
+  if (buffer_.size() >= kWaitingBytes) WriteOut();
 }
 
 void UploadScript::Sync() {

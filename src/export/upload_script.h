@@ -1,6 +1,8 @@
 // The upload script of the run, kept open while it is written. Each text is
-// appended as WriteText would append it (CP949, then CR LF); Sync puts what
-// was written on stable storage, which marking a row waits for; TruncateTo
+// appended as WriteText would append it (CP949, then CR LF). The lines wait in
+// memory until Sync writes them out and puts them on stable storage, which
+// marking their rows waits for: a run cut short leaves in the file only lines
+// whose marks were about to be set, not a batch still being read. TruncateTo
 // takes back the statements of rows whose marks did not stand.
 #pragma once
 
@@ -21,7 +23,7 @@ class UploadScript {
   // fails too until the file is cut back before the gap or closed, so nothing
   // written after a gap can be marked.
   void Write(const std::string& text);
-  // Writes out what is buffered, then fsync. Raises ferrix::Error.
+  // Writes out what waits, then fsync. Raises ferrix::Error.
   void Sync();
   // Syncs and closes. Raises ferrix::Error; the file is closed regardless.
   void Close();

@@ -77,7 +77,7 @@ def traced_run(program, trace):
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
     # LeakSanitizer cannot work under ptrace; the other suites look for leaks.
     env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
-    subprocess.run(["strace", "-f", "-ff", "--seccomp-bpf", "-y", "-xx", "-s", "65536",
+    subprocess.run(["strace", "-f", "-ff", "--seccomp-bpf", "-y", "-xx", "-s", "16777216",
                     "-e", "trace=openat,write,pwrite64,fsync,fdatasync,ftruncate,unlink,"
                     "unlinkat,rename,close", "-o", str(trace), "./ferrix"],
                    cwd=program, env=env, check=True, stdin=subprocess.DEVNULL,
