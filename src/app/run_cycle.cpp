@@ -163,22 +163,19 @@ Readiness CheckCompressed(const std::string& name) {
 int UploadCompressedFiles() {
   int sent = 0;
   for (const std::string& name : SortedNames(IsCompressed)) {
+    const std::string baseName = name.substr(0, name.size() - 3);
+    RunContext& ctx = Ctx();
+    ctx.UploadType = StoredUploadType();
+    if (ctx.UploadType != 0 && ctx.UploadType != 1) continue;  // no transport chosen: the file waits
     const Readiness readiness = CheckCompressed(name);
     // An unfinished file is made whole by the next run's compressor; the
     // later files wait with it, as after a failed send.
     if (readiness == Readiness::kUnfinished) return sent;
     if (readiness == Readiness::kDamaged) continue;
-    const std::string baseName = name.substr(0, name.size() - 3);
-    RunContext& ctx = Ctx();
-    ctx.UploadType = StoredUploadType();
-    bool done = false;
-    if (ctx.UploadType == 0) {
-      done = UploadFileINet(WorkFolder(), baseName) || UploadFileWPUT(WorkFolder(), baseName);
-    } else if (ctx.UploadType == 1) {
-      done = UploadFileWPUT(WorkFolder(), baseName) || UploadFileINet(WorkFolder(), baseName);
-    } else {
-      continue;  // no transport chosen: the file waits
-    }
+    const bool done =
+        ctx.UploadType == 0
+            ? UploadFileINet(WorkFolder(), baseName) || UploadFileWPUT(WorkFolder(), baseName)
+            : UploadFileWPUT(WorkFolder(), baseName) || UploadFileINet(WorkFolder(), baseName);
     if (!done) {
       // The file stays in the work folder for a later run. The later files
       // wait with it: the head office must apply the scripts in their order,

@@ -1,8 +1,6 @@
 // A compressed script is sent only when its compressor finished it: the gzip
 // check in-process, and whole runs of ferrix with a damaged or unfinished
 // compressed file in the work folder.
-#include <zlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -30,24 +28,15 @@ using ::testing::StartsWith;
 
 const char kScript[] = "Insert Into A (1);\r\n# END #\r\n";
 
-std::string Compressed(const std::string& text) {
-  const TempFolder folder;
-  const std::string path = folder / "x.gz";
-  gzFile file = gzopen(path.c_str(), "wb");
-  gzwrite(file, text.data(), static_cast<unsigned>(text.size()));
-  gzclose(file);
-  return ReadFile(path);
-}
-
 TEST(IsWholeGzipTest, OnlyWholeGzipDataPasses) {
-  const std::string whole = Compressed(std::string(20000, 'a') + kScript);
+  const std::string whole = GzipBytes(std::string(20000, 'a') + kScript);
   const struct {
     const char* name;
     std::string bytes;
     bool whole;
   } cases[] = {
       {"whole", whole, true},
-      {"two members", whole + Compressed(kScript), true},
+      {"two members", whole + GzipBytes(kScript), true},
       {"empty (a power cut before the data reached the disk)", "", false},
       {"without its last byte", whole.substr(0, whole.size() - 1), false},
       {"cut at half", whole.substr(0, whole.size() / 2), false},
@@ -96,7 +85,7 @@ class CompressedFileRun : public testing::Test {
 // A power cut after compression left a short .gz and no script: it is set
 // aside with a run-log line, and the later file is still sent.
 TEST_F(CompressedFileRun, DamagedFileIsSetAsideAndTheNextOneSent) {
-  const std::string whole = Compressed(kScript);
+  const std::string whole = GzipBytes(kScript);
   WriteFile(Work("20240105_093000_a.txt.gz"), whole.substr(0, whole.size() - 4));
   WriteFile(Work("20240105_093100_b.txt.gz"), whole);
 

@@ -1,6 +1,7 @@
 #include "cycle_helpers.h"
 
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -20,6 +21,15 @@ bool MakeShop(const std::string& folder, const std::string& options) {
 void InstallScript(const std::string& path, const std::string& script) {
   WriteFile(path, script);
   chmod(path.c_str(), 0755);
+}
+
+std::string GzipBytes(const std::string& text) {
+  const TempFolder folder;
+  const std::string path = folder / "x.gz";
+  gzFile file = gzopen(path.c_str(), "wb");
+  gzwrite(file, text.data(), static_cast<unsigned>(text.size()));
+  gzclose(file);
+  return ReadFile(path);
 }
 
 std::optional<std::string> Gunzipped(const std::string& path) {

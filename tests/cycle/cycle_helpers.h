@@ -14,6 +14,9 @@ bool MakeShop(const std::string& folder, const std::string& options);
 // Writes an executable shell script.
 void InstallScript(const std::string& path, const std::string& script);
 
+// text as gzip data (zlib).
+std::string GzipBytes(const std::string& text);
+
 // The contents of a gzip file through the system gzip; nullopt when gzip finds
 // it damaged or cut short.
 std::optional<std::string> Gunzipped(const std::string& path);

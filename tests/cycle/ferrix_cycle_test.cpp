@@ -467,7 +467,7 @@ TEST_F(CycleRun, ScriptNamesDecideCompressionAndEveryGzIsSent) {
   for (const char* name : {"20240105_093000.txt", "2024a105_093000.txt", "20240105-093000.txt"}) {
     WriteWork(name, kScript);
   }
-  WriteWork("menu_photo_archive.gz", "not from ferrix");
+  WriteFile(Work("menu_photo_archive.gz"), GzipBytes("not from ferrix"));
   WriteWork("20240105_093000_y.GZ", "upper-case extension");
 
   const std::vector<std::string> log = RunFerrix();
@@ -481,7 +481,7 @@ TEST_F(CycleRun, ScriptNamesDecideCompressionAndEveryGzIsSent) {
   const std::string other = ServerPath(log, "menu_photo_archive.gz");
   ASSERT_NE(other, "");
   EXPECT_TRUE(IsRemoteName(fs::path(other).filename(), "menu_photo_arch")) << other;
-  EXPECT_EQ(ReadFile(other), "not from ferrix");
+  EXPECT_EQ(Gunzip(other), "not from ferrix");
   ExpectNoPasswordInTheLogs();
 }
 
