@@ -118,9 +118,12 @@ SELECT rdate,
 
 -- One row per card payment; day is its business day (RDATE) as 'yy.MM.dd',
 -- so that a payment after midnight counts on the day of its sale, as every
--- other figure does. Voided payments are left out.
+-- other figure does; a payment without RDATE keeps the day of its clock
+-- time. Voided payments are left out.
 CREATE VIEW qryCardItem AS
-SELECT substr(RDATE, 3, 2) || '.' || substr(RDATE, 6, 2) || '.' || substr(RDATE, 9, 2) AS day,
+SELECT Coalesce(substr(RDATE, 3, 2) || '.' || substr(RDATE, 6, 2) || '.' || substr(RDATE, 9, 2),
+                substr("date", 1, 2) || '.' || substr("date", 3, 2) || '.' || substr("date", 5, 2))
+         AS day,
        price_total AS price_cards,
        kind,
        kind2,

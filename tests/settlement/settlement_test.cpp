@@ -326,13 +326,16 @@ TEST_F(OneBill, CardPaymentAfterMidnightCountsOnItsBusinessDay) {
   AddBill(10000, 0, 0, 1);
   Exec(ConfigDb(),
        "INSERT INTO Credit2 (s_id, \"date\", RDATE, price_total, kind, kind2, is_cancel, "
-       "is_credit, void) VALUES (1, '0903150130', '2009-03-14', 10000, 1, 1, 0, 0, 0)");
+       "is_credit, void) VALUES (1, '0903150130', '2009-03-14', 10000, 1, 1, 0, 0, 0),"
+       "(0, '0903150140', NULL, 700, 1, 1, 0, 0, 0)");
   EXPECT_TRUE(GetDailyData(kDay));
   EXPECT_EQ(Figures().CardSale, 10000);
   EXPECT_EQ(Figures().CashSale, 0);
+  EXPECT_EQ(Figures().CardPayment, 0);
   EXPECT_TRUE(GetDailyData(kDay.AddDays(1)));
   EXPECT_EQ(Figures().CardSale, 0);
   EXPECT_EQ(Figures().CashSale, 0);
+  EXPECT_EQ(Figures().CardPayment, 700) << "without RDATE, the day of its clock time";
 }
 
 TEST(RoundTo, AddsAHalfAndRoundsDown) {
