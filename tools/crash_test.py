@@ -716,15 +716,22 @@ def head_office_figures(head_office, source, generation_crashes):
 # --- the check ---------------------------------------------------------------------
 
 
+def missing_rows(union, source, family):
+    """Source rows of a family that no uploaded line carries. A changed sale's
+    card payment goes out once, as its data.mdb copy."""
+    written = set(union.copies[family])
+    if family == CARDS:
+        written |= set(union.copies[SALE_CARDS])
+    return source.rows[family] - written
+
+
 def compare(union, reference, source, crashes):
     """The faults the uploaded scripts show."""
     faults = list(union.faults)
     for family in FAMILIES:
         expected = source.rows[family]
         copies = union.copies[family]
-        # A changed sale's card payment goes out once, as its data.mdb copy.
-        written = set(copies) | (set(union.copies[SALE_CARDS]) if family == CARDS else set())
-        missing = expected - written
+        missing = missing_rows(union, source, family)
         unknown = set(copies) - expected
         if missing:
             faults.append(f"{family}: {len(missing)} rows missing, e.g. {sorted(missing)[:5]}")

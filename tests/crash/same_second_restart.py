@@ -5,8 +5,9 @@ A run's upload script is named after the second the run started, so a run
 started in the same second as a run that was just killed gets the same name.
 Two cases, each on its own shop, each ended by a clean run:
 
-- half line: the killed run was writing its script and left half a line at
-  its end; the new run's statements must not be glued onto it;
+- cut script: the killed run was writing its script (its lines wait in
+  memory until their marks are due, so the file may hold some, none, or in a
+  power cut half a line); the new run's statements must not be glued onto it;
 - waiting archive: the killed run had compressed its script but not sent it,
   and the shop has sold more since; the new run's compression must not replace
   the archive that waits to be sent.
@@ -46,12 +47,8 @@ def poll(condition, limit=60):
     return False
 
 
-def half_line_written(work_folder):
-    scripts = list(work_folder.glob("*.txt"))
-    if not scripts:
-        return False
-    text = scripts[0].read_bytes()
-    return bool(text) and not text.endswith(b"\r\n")
+def script_being_written(work_folder):
+    return any(work_folder.glob("*.txt"))
 
 
 def archive_waiting(work_folder):
@@ -108,7 +105,7 @@ def case(work, name, sales, ready, ferrix, server, rng):
     union = crash_test.Union(server.root / f"FX_{name}", source)
     faults = list(union.faults)
     for family in crash_test.FAMILIES:
-        missing = source.rows[family] - set(union.copies[family])
+        missing = crash_test.missing_rows(union, source, family)
         if missing:
             faults.append(f"{family}: {len(missing)} rows missing, e.g. {sorted(missing)[:5]}")
     faults += crash_test.mark_faults(shop, source)
@@ -131,7 +128,7 @@ def main():
         (work / "ftp").mkdir(parents=True)
         server = stack.enter_context(crash_test.FtpServer(work / "ftp"))
         with crash_test.machine_locks():
-            faults = case(work, "half_line", 2000, half_line_written, args.ferrix, server, rng)
+            faults = case(work, "cut_script", 2000, script_being_written, args.ferrix, server, rng)
             faults += case(work, "waiting_archive", 50, archive_waiting, args.ferrix, server, rng)
     for fault in faults:
         print("FAULT:", fault)
