@@ -144,6 +144,11 @@ int32_t StoredUploadType() {
 // cannot be made again; it is set aside as name + ".damaged", which the cycle
 // ignores, and its days are to be resent.
 enum class Readiness { kReady, kUnfinished, kDamaged };
+const char kSetAsideSuffix[] = ".damaged";
+
+bool IsSetAside(const fs::directory_entry& entry) {
+  return entry.path().filename().string().ends_with(kSetAsideSuffix);
+}
 
 Readiness CheckCompressed(const std::string& name) {
   const std::string path = WorkFolder() + "/" + name;
@@ -153,8 +158,9 @@ Readiness CheckCompressed(const std::string& name) {
   }
   if (IsWholeGzip(path)) return Readiness::kReady;
   std::error_code ec;
-  fs::rename(path, path + ".damaged", ec);
-  MsgFileMS("SQL 압축 손상 ... " + name + (ec ? " (" + ec.message() + ")" : " → " + name + ".damaged"),
+  fs::rename(path, path + kSetAsideSuffix, ec);
+  MsgFileMS("SQL 압축 손상 ... " + name +
+                (ec ? " (" + ec.message() + ")" : " → " + name + kSetAsideSuffix),
             Ctx().LogPath);
   return Readiness::kDamaged;
 }
@@ -200,6 +206,7 @@ std::vector<std::string> WaitingFiles() {
 void WriteSummary(RunSummary& summary) {
   try {
     summary.filesWaiting = WaitingFiles();
+    summary.filesSetAside = static_cast<int>(SortedNames(IsSetAside).size());
   } catch (const std::exception&) {
     // An unreadable work folder: the summary still tells what was sent.
   }
@@ -217,7 +224,8 @@ void ReportCycleFailure(const Failure& failure) {
 
 ExitStatus Outcome(const RunSummary& summary, bool failed) {
   if (!summary.filesWaiting.empty()) return kExitFilesWaiting;
-  if (failed || ScriptFailureCount() > 0) return kExitErrorsReported;
+  // A damaged file set aside holds marked rows: an alarm until it is dealt with.
+  if (failed || ScriptFailureCount() > 0 || summary.filesSetAside > 0) return kExitErrorsReported;
   return kExitDone;
 }
 

@@ -22,7 +22,7 @@ enum ExitStatus : int {
   kExitNotStarted = 1,       // settings missing or a refused command line
   kExitFilesWaiting = 2,     // files wait in the work folder for a later run
   kExitCompressorHang = 3,   // the compressor outlived the final wait
-  kExitErrorsReported = 4,   // script generation or the cycle reported an error
+  kExitErrorsReported = 4,   // an error was reported, or a damaged file lies set aside
   kExitAnotherInstance = 5,  // another run holds the lock
 };
 

@@ -42,6 +42,7 @@ std::string SummaryText(const RunSummary& summary) {
   if (!summary.filesWaiting.empty()) {
     text += ", oldest " + summary.filesWaiting.front().substr(0, 15);
   }
+  if (summary.filesSetAside > 0) text += " | set aside " + std::to_string(summary.filesSetAside);
   return text;
 }
 

@@ -15,6 +15,7 @@ struct RunSummary {
   std::vector<std::pair<std::string, int64_t>> insertsPerTable;
   int filesSent = 0;
   std::vector<std::string> filesWaiting;  // names in the work folder, sorted
+  int filesSetAside = 0;  // damaged compressed files whose days are to be resent
 };
 
 // The inserts per head-office table of an upload script; all 0 when there is

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/compressed_file.h"
+#include "app/run_cycle.h"
 #include "cycle_helpers.h"
 #include "support/ftp_server_process.h"
 #include "support/process_name_lock.h"
@@ -22,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::StartsWith;
@@ -99,10 +101,12 @@ TEST_F(CompressedFileRun, DamagedFileIsSetAsideAndTheNextOneSent) {
   EXPECT_THAT(folder_.RunLogTexts(),
               Contains("SQL 압축 손상 ... 20240105_093000_a.txt.gz → "
                        "20240105_093000_a.txt.gz.damaged"));
-  // A later run leaves it alone.
-  folder_.Run(folder_.Ferrix(), {});
+  EXPECT_THAT(folder_.RunLogTexts(), Contains(EndsWith("| sent 1 | waiting 0 | set aside 1")));
+  // Its rows are marked and reach the head office only by a resend: every run
+  // raises the alarm until someone has dealt with it. A later run leaves it alone.
+  EXPECT_EQ(run.status, kExitErrorsReported) << run.err;
+  EXPECT_EQ(folder_.Run(folder_.Ferrix(), {}).status, kExitErrorsReported);
   EXPECT_THAT(Sorted(folder_ / "AutoLoadData"), ElementsAre("20240105_093000_a.txt.gz.damaged"));
-  EXPECT_EQ(run.status, 0) << run.err;
 }
 
 // A compressor that stopped before its end left the script beside a partial
