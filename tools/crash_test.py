@@ -11,8 +11,7 @@ runs. One clean run ends the test. Then:
 
 - a head office (a private MariaDB server, tools/load_scripts.py) loads every
   file the FTP server holds, in upload order; it must hold every source row,
-  and the rows it holds more than once add up to at most one batch of marks
-  per crash in script generation;
+  each once;
 - every source row appears in the uploaded scripts with the values a clean
   run writes (a reference run on a copy of the shop): none is altered, no line
   is malformed;
@@ -44,9 +43,6 @@ import zlib
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 PYTHON = "/usr/bin/python3"  # the interpreter that has pyftpdlib
-
-# Marks are committed in batches of at most this many rows (kMarkBatchRows).
-BATCH_ROWS = 500
 
 # Other suites run ferrix or stand-ins under these names; processes are found by
 # name machine-wide, so runs take turns.
@@ -689,7 +685,7 @@ class HeadOffice(ServerProcess):
         super().close()
 
 
-def head_office_figures(head_office, source, generation_crashes):
+def head_office_figures(head_office, source):
     """Per head-office table: rows expected, missing, held twice or more, the
     most copies of one row; and the faults found."""
     table, faults = [], []
@@ -706,11 +702,10 @@ def head_office_figures(head_office, source, generation_crashes):
                           f" e.g. {sorted(missing)[:5]}")
         if unknown:
             faults.append(f"head office: {name} holds {len(unknown)} rows the shop does not have")
-    duplicated = sum(row[3] for row in table if row[0] != "Selling_ItemTB")
-    bound = BATCH_ROWS * generation_crashes
-    if duplicated > bound:
-        faults.append(f"head office: {duplicated} rows held twice, more than {bound}")
-    return table, duplicated, bound, faults
+    duplicated = sum(row[3] for row in table)
+    if duplicated:
+        faults.append(f"head office: {duplicated} rows held more than once")
+    return table, faults
 
 
 # --- the check ---------------------------------------------------------------------
@@ -755,7 +750,7 @@ def compare(union, reference, source, crashes):
     return faults
 
 
-def report(stages, ended_before_kill, union, table, duplicated, bound, mark_list):
+def report(stages, ended_before_kill, union, table, mark_list):
     crashes = sum(stages.values())
     print(f"crashes: {crashes} ({', '.join(f'{s} {n}' for s, n in sorted(stages.items()))});"
           f" {ended_before_kill} runs ended before their kill")
@@ -766,10 +761,8 @@ def report(stages, ended_before_kill, union, table, duplicated, bound, mark_list
     for name, rows, missing, copies, most in table:
         print(f"{name:20} {rows:7} {missing:8} {copies:11} {most:11}")
     print(f"crashes: {crashes}, rows: {sum(row[1] for row in table)}, missing: "
-          f"{sum(row[2] for row in table)}, duplicated: {sum(row[3] for row in table)} "
-          f"(sales, card payments, customer sales and entries {duplicated}, bound {bound}:"
-          f" {BATCH_ROWS} per crash in script generation), unmarked or wrongly marked: "
-          f"{len(mark_list)}")
+          f"{sum(row[2] for row in table)}, duplicated: {sum(row[3] for row in table)},"
+          f" unmarked or wrongly marked: {len(mark_list)}")
 
 
 def main():
@@ -821,16 +814,15 @@ def crash_test(args, work, stack):
         Run(shop).finish(1800)
     union = Union(server_root / "FX_crash", source)
     crashes = sum(stages.values())
-    generation_crashes = sum(n for stage, n in stages.items() if stage.startswith("generation"))
     faults = compare(union, reference, source, crashes)
     head_office = stack.enter_context(HeadOffice(work / "headoffice"))
     refused = head_office.load(server_root / "FX_crash")
     if refused:
         faults.append(f"head office: {refused}")
-    table, duplicated, bound, held = head_office_figures(head_office, source, generation_crashes)
+    table, held = head_office_figures(head_office, source)
     faults += held
     mark_list = mark_faults(shop, source)
-    report(stages, ended_before_kill, union, table, duplicated, bound, mark_list)
+    report(stages, ended_before_kill, union, table, mark_list)
     faults += [f"reference run: {fault}" for fault in reference.faults]
     faults += [f"reference run sent {family} {key} {n} times"
                for family in FAMILIES for key, n in reference.copies[family].items() if n != 1]

@@ -7,6 +7,7 @@
 #include "db/convert.h"
 #include "export/daily_export.h"
 #include "export/export.h"
+#include "export/mark_journal.h"
 #include "export/progress_meter.h"
 #include "export/script_procedure.h"
 #include "export/script_run.h"
@@ -71,6 +72,7 @@ void MakeScript(int& step) {
   step = 4;
   if (!ctx.ResendPeriod) Get_RDate();
   step = 5;
+  FinishJournaledBatch();
   ctx.SourceCount = 0;
   StartScriptRun();
   RunExporters(step);

@@ -3,6 +3,8 @@
 #include <optional>
 #include <utility>
 
+#include "app/run_context.h"
+#include "export/mark_journal.h"
 #include "export/upload_script.h"
 #include "log/log.h"
 #include "sysutil/clock.h"
@@ -109,6 +111,7 @@ void MarkBatch::Finish() {
 // its statements and those of the rows after it are cut from the script.
 // A transaction that cannot begin or commit cuts the whole batch.
 void MarkBatch::Commit() {
+  if (!marks_.empty()) Journal();
   Script().Sync();
   std::optional<Error> refusal;
   if (!marks_.empty()) {
@@ -126,13 +129,23 @@ void MarkBatch::Commit() {
       rows_.clear();
       marks_.clear();
       Script().TruncateTo(batchStart_);
+      ClearBatchJournal();
       throw;
     }
+    ClearBatchJournal();
   }
   rows_.clear();
   marks_.clear();
   batchStart_ = Script().Length();
   if (refusal) throw *refusal;
+}
+
+// Until the marks commit, the journal tells a later run how to finish them.
+void MarkBatch::Journal() const {
+  JournaledBatch batch{sqlite3_db_filename(database_.handle(), "main"), Ctx().ScriptPath,
+                       batchStart_, Script().Length(), {}};
+  for (const PendingMark& mark : marks_) batch.marks.push_back({mark.sql, mark.values});
+  JournalBatch(batch);
 }
 
 // Each row's marks stand together: a savepoint per row.

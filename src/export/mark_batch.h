@@ -5,7 +5,9 @@
 // can miss its statements, even across a power cut, and the point-of-sale
 // program is locked out only for the moment the marks take. Statements whose
 // marks did not stand are cut from the script again: a refused mark or commit
-// never leaves a row in the script that the next run sends once more.
+// never leaves a row in the script that the next run sends once more. From
+// the sync to the commit the marks are also journaled, so that a run cut
+// short in between is finished by the next one (export/mark_journal.h).
 #pragma once
 
 #include <cstdint>
@@ -90,6 +92,7 @@ class MarkBatch {
   void Collect(const Recordset& row, std::string_view table, std::string sql,
                std::vector<Value> values);
   void Commit();
+  void Journal() const;
   size_t SetMarks(std::optional<Error>& refusal);
   void CommitTransaction();
   void Abandon();

@@ -10,6 +10,7 @@
 
 #include "app/run_context.h"
 #include "export/export.h"
+#include "export/mark_journal.h"
 #include "shop_fixture.h"
 #include "sysutil/text_codec.h"
 
@@ -230,6 +231,42 @@ TEST_F(ExactlyOnceTest, UnreadableClockInTimeGoesOutAsStored) {
       << RunLog();
   EXPECT_EQ(Query(DataDb(), "SELECT c_upload FROM Employee_Item ORDER BY ei_id"),
             (Strings{"-1", "-1"}));
+}
+
+// A run cut short between the sync of a batch and the commit of its marks
+// left them in the journal. The next run sets them when the script it names
+// holds the whole batch, and otherwise cuts the script back to where the
+// batch began; either way sale 1 reaches the head office once.
+TEST_F(ExactlyOnceTest, BatchCutShortIsFinishedBeforeTheNextExport) {
+  struct Case {
+    const char* name;
+    int64_t missingBytes;  // of the batch's lines, lost with the cut
+  };
+  for (const Case& c : {Case{"batch whole in the script", 0}, Case{"batch cut", 5}}) {
+    SCOPED_TRACE(c.name);
+    InsertSales({"2024-03-15", "2024-03-15"});
+    const std::string cut = folder_ / "20240315_140000.sql";
+    const std::string before = "Delete From DailyDataTB  Where DD_RDATE = '2024-03-14';\r\n";
+    const std::string batch = "Insert Into SellingTB (SL_ID) Values (1);\r\n";
+    WriteFile(cut, before + batch.substr(0, batch.size() - c.missingBytes));
+    JournalBatch({DataDb(), cut, static_cast<int64_t>(before.size()),
+                  static_cast<int64_t>((before + batch).size()),
+                  {{"UPDATE \"Selling\" SET \"c_upload\" = ?, \"cc_upload\" = ? WHERE rowid = ?",
+                    {Value(-1), Value(0), Value(1)}}}});
+
+    EXPECT_TRUE(FX_MakeSQL());
+
+    const bool whole = c.missingBytes == 0;
+    EXPECT_EQ(ReadFile(cut), whole ? before + batch : before);
+    EXPECT_EQ(Lines("Insert Into SellingTB").size(), whole ? 1u : 2u);
+    EXPECT_EQ(SaleMarks(), (Strings{"1:-1/0", "2:-1/0"}));
+    EXPECT_TRUE(Logged(whole ? "MakeSQL ... 끊긴 배치 표시 ... 20240315_140000.sql"
+                             : "MakeSQL ... 끊긴 배치 제외 ... 20240315_140000.sql"))
+        << RunLog();
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "MarkJournal.dat"));
+    Exec(DataDb(), "DELETE FROM Selling; DELETE FROM Selling_Item");
+    std::filesystem::remove(script_);
+  }
 }
 
 }  // namespace
