@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 
 #include "app/run_context.h"
 #include "sysutil/clock.h"
@@ -95,7 +94,9 @@ void MsgDebug(const std::string& text) {
 }
 
 void ShowMessageBox(const std::string& title, const std::string& text) {
-  std::cerr << (title.empty() ? "" : title + ": ") << text << std::endl;
+  // stdio, not iostream: this also runs when no file handle is free, where the
+  // sanitizers' check of a stream's virtual calls cannot read the memory map.
+  std::fprintf(stderr, "%s%s\n", title.empty() ? "" : (title + ": ").c_str(), text.c_str());
   if (BoxHandler()) BoxHandler()(title, text);
 }
 
