@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -49,44 +50,40 @@ class JetDialect : public ::testing::Test {
     return rows ? rows->RecordCount() : -1;
   }
 
+  struct CountCase {
+    const char* sql;
+    int64_t rows;
+  };
+  void ExpectCounts(std::initializer_list<CountCase> cases) {
+    for (const CountCase& c : cases) EXPECT_EQ(Count(c.sql), c.rows) << c.sql;
+  }
+
   test::TempFolder folder_;
   const std::string path_ = folder_ / "config.mdb";
   std::unique_ptr<Database> database_;
 };
 
 TEST_F(JetDialect, TextComparisonsIgnoreLetterCase) {
-  struct Case {
-    const char* sql;
-    int64_t rows;
-  };
-  for (const Case& c : {
-           Case{"SELECT * From Credit_code Where Card_Kind = 'bc'", 1},
-           Case{"SELECT * From Credit_code Where Card_Kind = 'LOTTE''S'", 1},
-           Case{"SELECT * From Credit_code Where 'Bc' = Card_Kind", 1},
-           Case{"SELECT * From Credit_code Where Card_Kind <> 'bC'", 2},
-           Case{"SELECT * From Credit_code Where Card_Kind > 'b' And Card_Kind < 'c'", 1},
-           Case{"SELECT * From Credit_code Where Card_Kind = '신한'", 1},
-           Case{"SELECT * From Credit_code Where Card_Kind = 'B'", 0},
-       }) {
-    EXPECT_EQ(Count(c.sql), c.rows) << c.sql;
-  }
+  ExpectCounts({
+      {"SELECT * From Credit_code Where Card_Kind = 'bc'", 1},
+      {"SELECT * From Credit_code Where Card_Kind = 'LOTTE''S'", 1},
+      {"SELECT * From Credit_code Where 'Bc' = Card_Kind", 1},
+      {"SELECT * From Credit_code Where Card_Kind <> 'bC'", 2},
+      {"SELECT * From Credit_code Where Card_Kind > 'b' And Card_Kind < 'c'", 1},
+      {"SELECT * From Credit_code Where Card_Kind = '신한'", 1},
+      {"SELECT * From Credit_code Where Card_Kind = 'B'", 0},
+  });
 }
 
 // With "--" read as a comment, the rest of the query would silently go.
 TEST_F(JetDialect, TrueAndFalseStandAnywhereInAnExpression) {
-  struct Case {
-    const char* sql;
-    int64_t rows;
-  };
-  for (const Case& c : {
-           Case{"SELECT * From Credit_code Where Rate > 1-True", 2},
-           Case{"SELECT * From Credit_code Where Rate = 4-True And Card_Kind = 'BC'", 0},
-           Case{"SELECT * From Credit_code Where Rate > 1--1 Or Card_Kind = 'BC'", 2},
-           Case{"SELECT * From Credit_code Where Rate > 3 And True", 1},
-           Case{"SELECT * From Credit_code Where Rate*False-False = 0", 3},
-       }) {
-    EXPECT_EQ(Count(c.sql), c.rows) << c.sql;
-  }
+  ExpectCounts({
+      {"SELECT * From Credit_code Where Rate > 1-True", 2},
+      {"SELECT * From Credit_code Where Rate = 4-True And Card_Kind = 'BC'", 0},
+      {"SELECT * From Credit_code Where Rate > 1--1 Or Card_Kind = 'BC'", 2},
+      {"SELECT * From Credit_code Where Rate > 3 And True", 1},
+      {"SELECT * From Credit_code Where Rate*False-False = 0", 3},
+  });
 }
 
 TEST_F(JetDialect, ConcatenationKeepsJetsPrecedenceAndNulls) {
