@@ -296,12 +296,11 @@ ExitStatus RunCycle(const CycleLimits& limits) {
   } catch (const Error& e) {
     failed = true;
     ReportCycleFailure({statement, e.code(), e.what()});
-    WriteSummary(summary);
   } catch (const std::exception& e) {
     failed = true;
     ReportCycleFailure({statement, 0, e.what()});
-    WriteSummary(summary);
   }
+  if (failed) WriteSummary(summary);  // the run's last line, with no "UPLOAD DONE" after it
   return LastExitStatus() = Outcome(summary, failed);
 }
 

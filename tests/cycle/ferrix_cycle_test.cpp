@@ -362,6 +362,19 @@ TEST_F(CycleRun, RefusedSecondStartNamesTheRunThatHoldsTheLock) {
   for (int32_t id; (id = IsProcessExist("gzip.exe")) > 0;) KillProcess(id);
 }
 
+// A cycle that stops says where and why in the run log of every run, not
+// only in the debug log, and still ends with its summary.
+TEST_F(CycleRun, FailedCycleGivesItsReasonAndItsSummary) {
+  fs::remove(folder_ / "AutoLoadData");
+  WriteFile(folder_ / "AutoLoadData", "a file where the work folder belongs");
+
+  const std::vector<std::string> log = RunFerrix({}, kExitErrorsReported);
+
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_THAT(log[log.size() - 2], StartsWith("Ferrix.exe ... FAILURE (Form_Activate, step 3) "));
+  EXPECT_EQ(log.back(), std::string(kNoRows) + " | sent 0 | waiting 0");
+}
+
 TEST_F(CycleRun, UploadTypeTwoSendsNothingAndStillEnds) {
   const std::string compressed = std::string(kPendingName) + ".gz";
   WriteWork(compressed, "not sent");
