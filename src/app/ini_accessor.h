@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "db/value.h"
 
@@ -13,6 +14,9 @@ namespace ferrix {
 
 class IniAccessor {
  public:
+  IniAccessor() = default;
+  explicit IniAccessor(std::string path) : file_(std::move(path)) {}
+
   void SetFile(const std::string& path);  // the file need not exist
   const std::string& File() const { return file_; }
 
