@@ -1,0 +1,2 @@
+#include "db/engine.h"
+#include <string>

@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+"""Fails when a source file includes a folder its layer may not reach, or when
+platform (POSIX) headers appear outside sysutil/. Usage: check_layers.py SRC"""
+import pathlib
+import re
+import sys
+
+# Which of our folders each folder may include, besides itself.
+MAY_INCLUDE = {
+    "sysutil": set(),
+    "log": {"sysutil"},
+    "db": {"sysutil", "log"},
+    "settlement": {"sysutil", "log", "db"},
+    "export": {"sysutil", "log", "db", "settlement"},
+    "transfer": {"sysutil", "log", "db"},
+    "app": {"sysutil", "log", "db", "settlement", "export", "transfer"},
+}
+PLATFORM_HEADER = re.compile(
+    r"^(unistd|fcntl|dirent|signal|poll|pwd|grp|spawn|termios|dlfcn|sys/.+)\.h$")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+def breaches(src):
+    for path in sorted(src.rglob("*")):
+        if path.suffix not in {".h", ".cpp", ".in"} or not path.is_file():
+            continue
+        folder = path.relative_to(src).parts[0]
+        if folder not in MAY_INCLUDE:
+            yield f"{path}: folder {folder} has no place among the layers"
+            continue
+        for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+            match = INCLUDE.match(line)
+            if not match:
+                continue
+            bracket, name = match.groups()
+            target = name.split("/")[0]
+            if bracket == '"' and "/" in name and target != folder and target not in MAY_INCLUDE[folder]:
+                yield f"{path}:{number}: {folder}/ may not include {name}"
+            if bracket == "<" and folder != "sysutil" and PLATFORM_HEADER.match(name):
+                yield f"{path}:{number}: platform header <{name}> outside sysutil/"
+
+
+def main():
+    found = list(breaches(pathlib.Path(sys.argv[1])))
+    for line in found:
+        print(line)
+    print(f"{len(found)} breach(es) of the layers")
+    return 1 if found else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
