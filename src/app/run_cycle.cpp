@@ -139,6 +139,27 @@ int32_t StoredUploadType() {
   return type;
 }
 
+// What the transports need of this run, with the transport to try first.
+TransferSettings TransferSettingsFor(int32_t uploadType) {
+  const RunContext& ctx = Ctx();
+  const IniAccessor ftpIni(ctx.ProgramFolder + "/ftp.ini");
+  return TransferSettings{
+      .ProgramFolder = ctx.ProgramFolder,
+      .LogPath = ctx.LogPath,
+      .InetLogPath = ctx.InetLogPath,
+      .ServerDbName = ctx.ServerDbName,
+      .UploadType = uploadType,
+      .FtpIni = {ftpIni.File(),
+                 [ftpIni](const std::string& key) {
+                   return ftpIni.ReadValue("FTP", key, Value("")).Text();
+                 }},
+      .StoreUploadType =
+          [uploadIni = IniAccessor(ctx.UploadIniPath)](int32_t type) mutable {
+            uploadIni.WriteValue("Upload", "UploadType", Value(type));
+          },
+  };
+}
+
 // A compressed file is sent only when the compressor finished it: its script
 // is gone and its gzip data are whole. A damaged one whose script is gone
 // cannot be made again; it is set aside as name + ".damaged", which the cycle
@@ -178,10 +199,11 @@ int UploadCompressedFiles() {
     // later files wait with it, as after a failed send.
     if (readiness == Readiness::kUnfinished) return sent;
     if (readiness == Readiness::kDamaged) continue;
-    const bool done =
-        ctx.UploadType == 0
-            ? UploadFileINet(WorkFolder(), baseName) || UploadFileWPUT(WorkFolder(), baseName)
-            : UploadFileWPUT(WorkFolder(), baseName) || UploadFileINet(WorkFolder(), baseName);
+    const TransferSettings run = TransferSettingsFor(ctx.UploadType);
+    const bool done = ctx.UploadType == 0 ? UploadFileINet(run, WorkFolder(), baseName) ||
+                                                UploadFileWPUT(run, WorkFolder(), baseName)
+                                          : UploadFileWPUT(run, WorkFolder(), baseName) ||
+                                                UploadFileINet(run, WorkFolder(), baseName);
     if (!done) {
       // The file stays in the work folder for a later run. The later files
       // wait with it: the head office must apply the scripts in their order,

@@ -1,5 +1,6 @@
 #include "transfer/ftp_control.h"
 
+#include <curl/curl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -78,7 +79,36 @@ std::vector<std::string> ListedNames(const std::string& listing) {
   return names;
 }
 
+void WriteLog(const std::string& logFile, const std::string& line) {
+  if (!logFile.empty()) MsgFileMS(line, logFile);
+}
+
+// Commands and replies, line by line, without the password.
+void LogTraffic(const FtpControl& control, curl_infotype type, const char* data, size_t size) {
+  const char* prefix = type == CURLINFO_HEADER_OUT ? "> " : "< ";
+  std::string_view rest(data, size);
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    std::string line(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (line.ends_with('\r')) line.pop_back();
+    if (!line.empty()) WriteLog(control.LogFile, prefix + Masked(line, control.Password));
+  }
+}
+
+int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* control) {
+  if (type == CURLINFO_HEADER_IN || type == CURLINFO_HEADER_OUT) {
+    LogTraffic(*static_cast<const FtpControl*>(control), type, data, size);
+  }
+  return 0;
+}
+
 }  // namespace
+
+struct FtpControl::Session {
+  std::unique_ptr<CURL, void (*)(CURL*)> handle{NewHandle(), curl_easy_cleanup};
+  char errorText[CURL_ERROR_SIZE] = {};
+};
 
 std::string TemporaryName(const std::string& remoteName) {
   return remoteName + ".part";
@@ -111,13 +141,13 @@ std::string UrlEscapedPath(const std::string& path) {
   return escaped + UrlEscaped(path.substr(begin));
 }
 
-FtpControl::FtpControl() : curl_(NewHandle(), curl_easy_cleanup) {}
+FtpControl::FtpControl() : session_(std::make_unique<Session>()) {}
 
 FtpControl::~FtpControl() = default;
 
 void FtpControl::OpenSession() {
-  if (!curl_) throw Error(CURLE_FAILED_INIT, curl_easy_strerror(CURLE_FAILED_INIT));
-  CURL* curl = curl_.get();
+  CURL* curl = session_->handle.get();
+  if (!curl) throw Error(CURLE_FAILED_INIT, curl_easy_strerror(CURLE_FAILED_INIT));
   curl_easy_setopt(curl, CURLOPT_USERNAME, UserName.c_str());
   curl_easy_setopt(curl, CURLOPT_PASSWORD, Password.c_str());
   curl_easy_setopt(curl, CURLOPT_USE_SSL,
@@ -129,7 +159,7 @@ void FtpControl::OpenSession() {
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText_);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, session_->errorText);
   curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
   curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, OnDebug);
   curl_easy_setopt(curl, CURLOPT_DEBUGDATA, this);
@@ -163,7 +193,7 @@ void FtpControl::ConfirmStored(const std::string& temporaryName, const std::stri
 }
 
 std::vector<std::string> FtpControl::ListFolder() {
-  CURL* curl = curl_.get();
+  CURL* curl = session_->handle.get();
   std::string listing;
   curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
   curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
@@ -186,17 +216,17 @@ std::vector<std::string> FtpControl::ListFolder() {
 int64_t FtpControl::FileSize(const std::string& name) {
   Ask(folder_ + name);
   curl_off_t size = -1;
-  curl_easy_getinfo(curl_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+  curl_easy_getinfo(session_->handle.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
   return size;
 }
 
 void FtpControl::CloseSession() {
-  curl_.reset();
+  session_->handle.reset();
 }
 
 // A request without data transfer: login, folder changes, SIZE.
 void FtpControl::Ask(const std::string& path) {
-  CURL* curl = curl_.get();
+  CURL* curl = session_->handle.get();
   curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
   curl_easy_setopt(curl, CURLOPT_READDATA, nullptr);
   curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
@@ -207,7 +237,7 @@ void FtpControl::Ask(const std::string& path) {
 // STOR of file into the prepared folder under name, within the send's
 // deadline; true when the server confirmed the transfer.
 bool FtpControl::Store(std::FILE* file, int64_t size, const std::string& name) {
-  CURL* curl = curl_.get();
+  CURL* curl = session_->handle.get();
   curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
   curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(curl, CURLOPT_READDATA, file);
@@ -247,7 +277,7 @@ void FtpControl::Quote(const std::vector<std::string>& commands) {
     }
     list.reset(curl_slist_append(list.release(), command.c_str()));
   }
-  CURL* curl = curl_.get();
+  CURL* curl = session_->handle.get();
   curl_easy_setopt(curl, CURLOPT_QUOTE, list.get());
   try {
     Ask("");
@@ -281,46 +311,24 @@ void FtpControl::DeleteQuietly(const std::string& name) {
 // path is relative to the server's root URL, so "/FX_a/" gives "ftp://host:port//FX_a/",
 // which changes to the absolute folder /FX_a.
 void FtpControl::Perform(const std::string& path) {
-  CURL* curl = curl_.get();
+  CURL* curl = session_->handle.get();
   const std::string url =
       "ftp://" + Server + ":" + std::to_string(Port) + "/" + UrlEscapedPath(path);
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  WriteLog("* " + url);
-  errorText_[0] = '\0';
+  WriteLog(LogFile, "* " + url);
+  char* errorText = session_->errorText;
+  errorText[0] = '\0';
   const CURLcode code = curl_easy_perform(curl);
   if (code == CURLE_OK) return;
   std::string description = curl_easy_strerror(code);
-  if (errorText_[0]) description += std::string(": ") + errorText_;
+  if (errorText[0]) description += std::string(": ") + errorText;
   Fail(code, description);
 }
 
-void FtpControl::Fail(CURLcode code, const std::string& description) const {
+void FtpControl::Fail(long code, const std::string& description) const {
   const std::string masked = Masked(description, Password);
-  WriteLog("! (" + std::to_string(code) + ") " + masked);
+  WriteLog(LogFile, "! (" + std::to_string(code) + ") " + masked);
   throw Error(code, masked);
-}
-
-void FtpControl::WriteLog(const std::string& line) const {
-  if (!LogFile.empty()) MsgFileMS(line, LogFile);
-}
-
-void FtpControl::LogTraffic(curl_infotype type, const char* data, size_t size) const {
-  const char* prefix = type == CURLINFO_HEADER_OUT ? "> " : "< ";
-  std::string_view rest(data, size);
-  while (!rest.empty()) {
-    const size_t end = rest.find('\n');
-    std::string line(rest.substr(0, end));
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    if (line.ends_with('\r')) line.pop_back();
-    if (!line.empty()) WriteLog(prefix + Masked(line, Password));
-  }
-}
-
-int FtpControl::OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* self) {
-  if (type == CURLINFO_HEADER_IN || type == CURLINFO_HEADER_OUT) {
-    static_cast<const FtpControl*>(self)->LogTraffic(type, data, size);
-  }
-  return 0;
 }
 
 }  // namespace ferrix

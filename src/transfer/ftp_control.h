@@ -8,8 +8,6 @@
 // all of it, so a cut-short send never leaves a partial file under a final name.
 #pragma once
 
-#include <curl/curl.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -50,7 +48,7 @@ class FtpControl {
   bool Secure = false;  // explicit FTPS (AUTH TLS) for commands and data
   FtpTimeouts Timeouts;
 
-  // Each operation raises ferrix::Error (code: the CURLcode) when it fails.
+  // Each operation raises ferrix::Error (code: libcurl's CURLcode) when it fails.
   void OpenSession();
   // Later sends store into folder; a missing folder is created.
   void PrepareFolder(const std::string& folder);
@@ -72,6 +70,8 @@ class FtpControl {
   void CloseSession();
 
  private:
+  struct Session;  // the libcurl handle, kept out of this header
+
   void Ask(const std::string& path);
   bool Store(std::FILE* file, int64_t size, const std::string& name);
   void Rename(const std::string& temporaryName, const std::string& remoteName, int64_t localSize);
@@ -79,16 +79,12 @@ class FtpControl {
   void Settle(const std::string& temporaryName, const std::function<void()>& step);
   void DeleteQuietly(const std::string& name);
   void Perform(const std::string& path);
-  [[noreturn]] void Fail(CURLcode code, const std::string& description) const;
-  void WriteLog(const std::string& line) const;
-  void LogTraffic(curl_infotype type, const char* data, size_t size) const;
-  static int OnDebug(CURL* handle, curl_infotype type, char* data, size_t size, void* self);
+  [[noreturn]] void Fail(long code, const std::string& description) const;
 
-  std::unique_ptr<CURL, void (*)(CURL*)> curl_;
+  std::unique_ptr<Session> session_;
   std::string folder_;  // where sends store, ends in "/"
   std::string replyText_;
   int32_t replyCode_ = 0;
-  char errorText_[CURL_ERROR_SIZE] = {};
 };
 
 // A line for the transfer log without the password: not as the PASS argument,

@@ -6,16 +6,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/ini_accessor.h"
-#include "app/run_context.h"
 #include "db/convert.h"
 #include "log/log.h"
-#include "transfer/upload_common.h"
 
 namespace ferrix {
 namespace {
 
-const char kSection[] = "FTP";
 const int32_t kLongestTimeout = 24 * 60 * 60;
 
 // Why ftp.ini cannot be used, or nullopt when it can.
@@ -30,11 +26,12 @@ std::optional<std::string> Refusal(const std::string& path) {
   return std::nullopt;
 }
 
-// Reads the keys of section "FTP" from the current settings file and notes
-// the first one whose value cannot be used.
+// Reads the keys of ftp.ini and notes the first one whose value cannot be used.
 class SectionReader {
  public:
-  std::string Text(const char* key) { return Ini().ReadValue(kSection, key, Value("")).Text(); }
+  explicit SectionReader(const FtpIniSource& ftpIni) : ftpIni_(ftpIni) {}
+
+  std::string Text(const char* key) const { return ftpIni_.KeyText(key); }
 
   std::string RequiredText(const char* key) {
     std::string text = Text(key);
@@ -44,9 +41,9 @@ class SectionReader {
 
   // A whole number in [low, high]; an empty or missing value gives defaultValue.
   int32_t Number(const char* key, int32_t defaultValue, int32_t low, int32_t high) {
-    const Value value = Ini().ReadValue(kSection, key, Value(""));
-    if (value.Text().empty()) return defaultValue;
-    const int32_t number = ToLng(value);
+    const std::string text = Text(key);
+    if (text.empty()) return defaultValue;
+    const int32_t number = ToLng(Value(text));
     if (number < low || number > high) Reject(key);
     return number;
   }
@@ -58,37 +55,30 @@ class SectionReader {
     if (rejectedKey_.empty()) rejectedKey_ = key;
   }
 
+  const FtpIniSource& ftpIni_;
   std::string rejectedKey_;
 };
 
 }  // namespace
 
-std::string FtpIniPath() {
-  return Ctx().ProgramFolder + "/ftp.ini";
-}
-
-std::optional<FtpSettings> ReadFtpSettings() {
-  const std::string path = FtpIniPath();
-  if (const auto refusal = Refusal(path)) {
-    MsgFileMS(*refusal, Ctx().LogPath);
+std::optional<FtpSettings> ReadFtpSettings(const FtpIniSource& ftpIni, const std::string& logPath) {
+  if (const auto refusal = Refusal(ftpIni.Path)) {
+    MsgFileMS(*refusal, logPath);
     return std::nullopt;
   }
   FtpSettings settings;
-  SectionReader reader;
-  {
-    IniFileScope ftpIni(path);
-    settings.Server = reader.RequiredText("Server");
-    settings.Port = reader.Number("Port", 21, 1, 65535);
-    settings.User = reader.RequiredText("User");
-    settings.Password = reader.Text("Password");
-    settings.Secure = reader.Number("Secure", 0, 0, 1) == 1;
-    settings.Timeouts.connectSeconds = reader.Number("ConnectTimeout", 20, 1, kLongestTimeout);
-    settings.Timeouts.responseSeconds = reader.Number("ResponseTimeout", 60, 1, kLongestTimeout);
-    settings.Timeouts.stallSeconds = reader.Number("StallTimeout", 60, 1, kLongestTimeout);
-    settings.Timeouts.minSendRate = reader.Number("MinSendRate", 8192, 1, INT32_MAX);
-  }
+  SectionReader reader(ftpIni);
+  settings.Server = reader.RequiredText("Server");
+  settings.Port = reader.Number("Port", 21, 1, 65535);
+  settings.User = reader.RequiredText("User");
+  settings.Password = reader.Text("Password");
+  settings.Secure = reader.Number("Secure", 0, 0, 1) == 1;
+  settings.Timeouts.connectSeconds = reader.Number("ConnectTimeout", 20, 1, kLongestTimeout);
+  settings.Timeouts.responseSeconds = reader.Number("ResponseTimeout", 60, 1, kLongestTimeout);
+  settings.Timeouts.stallSeconds = reader.Number("StallTimeout", 60, 1, kLongestTimeout);
+  settings.Timeouts.minSendRate = reader.Number("MinSendRate", 8192, 1, INT32_MAX);
   if (!reader.rejectedKey().empty()) {
-    MsgFileMS("FTP 설정 값 오류 ... " + path + " [FTP] " + reader.rejectedKey(), Ctx().LogPath);
+    MsgFileMS("FTP 설정 값 오류 ... " + ftpIni.Path + " [FTP] " + reader.rejectedKey(), logPath);
     return std::nullopt;
   }
   return settings;

@@ -1,9 +1,10 @@
-// The FTP settings shared by both transports: ftp.ini in the program folder,
-// section "FTP". The file holds a password, so it is used only when no other
+// The FTP settings shared by both transports: section "FTP" of ftp.ini in the
+// program folder. The file holds a password, so it is used only when no other
 // account can read it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,11 +22,16 @@ struct FtpSettings {
                          // "MinSendRate" (bytes per second)
 };
 
-std::string FtpIniPath();
+// ftp.ini as the settings reader hands it over: its path, and the text of a
+// key of its section "FTP" ("" when the file or key is missing).
+struct FtpIniSource {
+  std::string Path;
+  std::function<std::string(const std::string& key)> KeyText;
+};
 
-// The settings, or nullopt after a run-log line when ftp.ini is missing, can be
-// read by other accounts, or holds an unusable value. The password is never
-// logged.
-std::optional<FtpSettings> ReadFtpSettings();
+// The settings, or nullopt after a line in the run log at logPath when ftp.ini
+// is missing, can be read by other accounts, or holds an unusable value. The
+// password is never logged.
+std::optional<FtpSettings> ReadFtpSettings(const FtpIniSource& ftpIni, const std::string& logPath);
 
 }  // namespace ferrix

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
-#include "app/ini_accessor.h"
-#include "app/run_context.h"
+#include "log/log.h"
 #include "sysutil/clock.h"
 
 namespace ferrix {
@@ -43,9 +43,9 @@ bool IsFinalNameOf(const std::string& name, const std::string& stamp) {
 }  // namespace
 
 UploadNames::UploadNames(const std::string& folder, const std::string& aFileName,
-                         const std::string& suffix)
+                         const std::string& serverDbName, const std::string& suffix)
     : localPath(folder + "/" + aFileName + ".gz"),
-      remoteFolder("/FX_" + Ctx().ServerDbName),
+      remoteFolder("/FX_" + serverDbName),
       stamp(Utf8Prefix(aFileName, kStampLength)),
       // The tick count reads as a signed number: negative from 2^31 on.
       remoteName(stamp + "_" + std::to_string(static_cast<int32_t>(TickCount())) + suffix),
@@ -57,67 +57,78 @@ int64_t LocalSize(const std::string& path) {
   return stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
 }
 
-void OpenControl(FtpControl& ctlFTP, const FtpSettings& settings, const UploadNames& names) {
+Upload::Upload(const TransferSettings& run, std::string procedure, const std::string& folder,
+               const std::string& aFileName, const std::string& suffix)
+    : run_(run),
+      procedure_(std::move(procedure)),
+      aFileName_(aFileName),
+      names_(folder, aFileName, run.ServerDbName, suffix) {}
+
+void Upload::Log(const std::string& text) const {
+  MsgFileMS(procedure_ + " - " + text, run_.LogPath);
+}
+
+void Upload::LogFailureReason(const std::string& reason) const {
+  Log("Failure reason ... " + reason);
+}
+
+void Upload::Report(int statement, const std::exception& error) const {
+  const auto* raised = dynamic_cast<const Error*>(&error);
+  ReportStandard("frmFerrix", procedure_, "(aFileName:=" + aFileName_ + ")",
+                 Failure{statement, raised ? raised->code() : 0, error.what()});
+}
+
+std::optional<FtpSettings> Upload::ReadSettings() const {
+  return ReadFtpSettings(run_.FtpIni, run_.LogPath);
+}
+
+void Upload::OpenControl(FtpControl& ctlFTP, const FtpSettings& settings) const {
   ctlFTP.Port = settings.Port;
   ctlFTP.Secure = settings.Secure;
   ctlFTP.Timeouts = settings.Timeouts;
-  ctlFTP.LogFile = Ctx().InetLogPath;
+  ctlFTP.LogFile = run_.InetLogPath;
   ctlFTP.Server = settings.Server;
-  ctlFTP.RemoteFolder = names.remoteFolder + "/";
+  ctlFTP.RemoteFolder = names_.remoteFolder + "/";
   ctlFTP.UserName = settings.User;
   ctlFTP.Password = settings.Password;
   ctlFTP.OpenSession();
-  ctlFTP.PrepareFolder(names.remoteFolder + "/");
+  ctlFTP.PrepareFolder(names_.remoteFolder + "/");
 }
 
-std::string StoredCopy(FtpControl& ctlFTP, const UploadNames& names, int64_t localSize) {
-  if (localSize < 0) return "";
+bool Upload::AlreadyOnServer(FtpControl& ctlFTP, int64_t localSize) const {
+  if (localSize < 0) return false;
   try {
     for (const std::string& name : ctlFTP.ListFolder()) {
-      if (IsFinalNameOf(name, names.stamp) && ctlFTP.FileSize(name) == localSize) return name;
+      if (IsFinalNameOf(name, names_.stamp) && ctlFTP.FileSize(name) == localSize) {
+        Log("Already on server ... " + names_.remoteFolder + "/" + name);
+        return true;
+      }
     }
   } catch (const Error&) {
     // Unknown: the file is sent.
   }
-  return "";
+  return false;
 }
 
-void LogStoredCopy(const std::string& procedure, const UploadNames& names,
-                   const std::string& storedName) {
-  MsgFileMS(procedure + " - Already on server ... " + names.remoteFolder + "/" + storedName,
-            Ctx().LogPath);
+bool Upload::Succeed(int statement) const {
+  Log("Success & Kill " + names_.localPath);
+  if (unlink(names_.localPath.c_str()) != 0) {
+    const int error = errno;
+    Log("Delete failed ... " + names_.localPath + " (" + std::strerror(error) + ")");
+    Report(statement, Error(error, names_.localPath + ": " + std::strerror(error)));
+  }
+  return true;
 }
 
-IniFileScope::IniFileScope(const std::string& path) {
-  Ini().SetFile(path);
-}
-
-IniFileScope::~IniFileScope() {
-  Ini().SetFile(Ctx().ConfigIniPath);
-}
-
-void SwitchUploadType() {
-  IniFileScope uploadIni(Ctx().UploadIniPath);
-  Ini().WriteValue("Upload", "UploadType", Value((Ctx().UploadType + 1) % 2));
-}
-
-void DeleteUploadedFile(const std::string& procedure, const std::string& path) {
-  if (unlink(path.c_str()) == 0) return;
-  const int error = errno;
-  MsgFileMS(procedure + " - Delete failed ... " + path + " (" + std::strerror(error) + ")",
-            Ctx().LogPath);
-  throw Error(error, path + ": " + std::strerror(error));
-}
-
-void LogFailureReason(const std::string& procedure, const std::string& reason) {
-  MsgFileMS(procedure + " - Failure reason ... " + reason, Ctx().LogPath);
-}
-
-void ReportUploadError(const std::string& procedure, const std::string& aFileName, int statement,
-                       const std::exception& error) {
-  const auto* raised = dynamic_cast<const Error*>(&error);
-  ReportStandard("frmFerrix", procedure, "(aFileName:=" + aFileName + ")",
-                 Failure{statement, raised ? raised->code() : 0, error.what()});
+bool Upload::Fail(const std::string& reason, int statement) const {
+  Log("Failure!");
+  LogFailureReason(reason);
+  try {
+    run_.StoreUploadType((run_.UploadType + 1) % 2);
+  } catch (const std::exception& error) {
+    Report(statement, error);
+  }
+  return false;
 }
 
 }  // namespace ferrix

@@ -1,22 +1,24 @@
-// What the two transports share: the names of one upload, the look for a copy
-// the server already holds, the switch of the stored transport after a
-// failure, and their error reports.
+// What the two transports share: the names of one upload, its run-log lines
+// and error reports, the look for a copy the server already holds, and the
+// two ways an upload ends.
 #pragma once
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 
-#include "log/log.h"
 #include "transfer/ftp_control.h"
 #include "transfer/ftp_settings.h"
+#include "transfer/upload.h"
 
 namespace ferrix {
 
 // Names of one upload of the compressed script folder/aFileName.gz.
 struct UploadNames {
   // suffix ends the remote name: ".gz" or "_2.gz".
-  UploadNames(const std::string& folder, const std::string& aFileName, const std::string& suffix);
+  UploadNames(const std::string& folder, const std::string& aFileName,
+              const std::string& serverDbName, const std::string& suffix);
 
   std::string localPath;
   std::string remoteFolder;   // "/FX_" + server folder name
@@ -29,44 +31,50 @@ struct UploadNames {
 // Size of a local file; -1 when it cannot be read.
 int64_t LocalSize(const std::string& path);
 
-// Sets the control's properties, opens the session and prepares the remote
-// folder. Raises ferrix::Error.
-void OpenControl(FtpControl& ctlFTP, const FtpSettings& settings, const UploadNames& names);
-
-// The final name under which the server already holds this script whole: its
-// stamp with either transport's ending, at the local size. A run killed after
-// the server stored a file, before the local copy was deleted, leaves one.
-// Empty when there is none or the folder cannot be listed.
-std::string StoredCopy(FtpControl& ctlFTP, const UploadNames& names, int64_t localSize);
-
-// The run-log line of a file the server already holds.
-void LogStoredCopy(const std::string& procedure, const UploadNames& names,
-                   const std::string& storedName);
-
-// Points the shared settings accessor at path, and back at config.ini when it
-// goes out of scope.
-class IniFileScope {
+// One upload by one transport procedure.
+class Upload {
  public:
-  explicit IniFileScope(const std::string& path);
-  ~IniFileScope();
-  IniFileScope(const IniFileScope&) = delete;
-  IniFileScope& operator=(const IniFileScope&) = delete;
+  Upload(const TransferSettings& run, std::string procedure, const std::string& folder,
+         const std::string& aFileName, const std::string& suffix);
+
+  const TransferSettings& run() const { return run_; }
+  const UploadNames& names() const { return names_; }
+
+  // procedure + " - " + text, into the run log.
+  void Log(const std::string& text) const;
+  // Why nothing was sent, in the run log of every run, not only debug runs.
+  void LogFailureReason(const std::string& reason) const;
+  // The standard error report of the procedure.
+  void Report(int statement, const std::exception& error) const;
+
+  // The FTP settings, or nullopt when ftp.ini cannot be used (the reason is in
+  // the run log).
+  std::optional<FtpSettings> ReadSettings() const;
+  // Sets the control's properties, opens the session and prepares the remote
+  // folder. Raises ferrix::Error.
+  void OpenControl(FtpControl& ctlFTP, const FtpSettings& settings) const;
+  // True, after a run-log line, when the server already holds this script
+  // whole under a final name: its stamp with either transport's ending, at
+  // the local size. A run killed after the server stored a file, before the
+  // local copy was deleted, leaves one, and so does a local copy that could
+  // not be deleted. False when there is none or the folder cannot be listed.
+  bool AlreadyOnServer(FtpControl& ctlFTP, int64_t localSize) const;
+
+  // The end of an upload the server holds: the success line, then the local
+  // copy is deleted. One that cannot be deleted is reported (statement) and
+  // stays; the next run finds it on the server and deletes it without sending
+  // it again. So the file counts as sent: always true.
+  bool Succeed(int statement) const;
+  // The end of an upload that did not reach the server: "Failure!", why, and
+  // the other transport stored as the first choice of the next attempt (a
+  // failed store is reported under statement). Always false.
+  bool Fail(const std::string& reason, int statement) const;
+
+ private:
+  const TransferSettings& run_;
+  const std::string procedure_;
+  const std::string aFileName_;
+  const UploadNames names_;
 };
-
-// Stores the other transport as the first choice of the next attempt, computed
-// from the UploadType the run read at its start. Raises ferrix::Error.
-void SwitchUploadType();
-
-// Raises ferrix::Error when the file cannot be deleted, after a run-log line:
-// the file is then found on the server by the next run, not sent again.
-void DeleteUploadedFile(const std::string& procedure, const std::string& path);
-
-// The line after a transport's "Failure!": why nothing was sent, in the run
-// log of every run, not only debug runs.
-void LogFailureReason(const std::string& procedure, const std::string& reason);
-
-// The standard error report of a transport procedure.
-void ReportUploadError(const std::string& procedure, const std::string& aFileName, int statement,
-                       const std::exception& error);
 
 }  // namespace ferrix

@@ -1,8 +1,6 @@
 #include <exception>
 #include <string>
 
-#include "app/run_context.h"
-#include "log/log.h"
 #include "transfer/ftp_control.h"
 #include "transfer/ftp_settings.h"
 #include "transfer/upload.h"
@@ -11,18 +9,16 @@
 namespace ferrix {
 namespace {
 
-const char kProcedure[] = "UploadFileINet";
-
-// Statement numbers for the error report.
+// Statement numbers for the error report: the steps of the procedure.
 enum Statement {
   kSetProperties = 3,
-  kSend = 4,
-  kReadReply = 5,
-  kLogReply = 6,
-  kDecide = 7,
-  kClose = 8,
-  kDelete = 9,
-  kSwitch = 10,
+  kSend,
+  kReadReply,
+  kLogReply,
+  kDecide,
+  kClose,
+  kDelete,
+  kSwitch
 };
 
 // Where the send stands: an error keeps the success flag as it was.
@@ -32,26 +28,23 @@ struct Attempt {
   std::string failureReason = "no usable ftp.ini";
 };
 
-void SendThroughControl(const FtpSettings& settings, const UploadNames& names, Attempt& attempt) {
+void SendThroughControl(const Upload& upload, const FtpSettings& settings, Attempt& attempt) {
   FtpControl ctlFTP;
   attempt.statement = kSend;
-  OpenControl(ctlFTP, settings, names);
-  const int64_t localSize = LocalSize(names.localPath);
-  if (const std::string stored = StoredCopy(ctlFTP, names, localSize); !stored.empty()) {
-    LogStoredCopy(kProcedure, names, stored);
+  upload.OpenControl(ctlFTP, settings);
+  if (upload.AlreadyOnServer(ctlFTP, LocalSize(upload.names().localPath))) {
     attempt.success = true;
     attempt.statement = kClose;
     ctlFTP.CloseSession();
     return;
   }
-  ctlFTP.SendFile(names.localPath, names.remoteName);
+  ctlFTP.SendFile(upload.names().localPath, upload.names().remoteName);
 
   attempt.statement = kReadReply;
   const std::string reply = ctlFTP.ReplyText();
   attempt.statement = kLogReply;
-  MsgFileMS("UploadFileINet - Response ... Code: " + std::to_string(ctlFTP.ReplyCode()) +
-                ", Info: " + ctlFTP.ReplyText(),
-            Ctx().LogPath);
+  upload.Log("Response ... Code: " + std::to_string(ctlFTP.ReplyCode()) +
+             ", Info: " + ctlFTP.ReplyText());
   attempt.statement = kDecide;
   attempt.success = reply.find("완료") != std::string::npos;
   attempt.failureReason = "the server's reply does not confirm the file";
@@ -61,37 +54,22 @@ void SendThroughControl(const FtpSettings& settings, const UploadNames& names, A
 
 }  // namespace
 
-bool UploadFileINet(const std::string& folder, const std::string& aFileName) {
-  const UploadNames names(folder, aFileName, ".gz");
-  MsgFileMS("UploadFileINet - Start ... " + names.startText, Ctx().LogPath);
+bool UploadFileINet(const TransferSettings& run, const std::string& folder,
+                    const std::string& aFileName) {
+  const Upload upload(run, "UploadFileINet", folder, aFileName, ".gz");
+  upload.Log("Start ... " + upload.names().startText);
 
   Attempt attempt{kSetProperties};
   try {
     // Without usable settings nothing is sent (the reason is in the run log).
-    if (const auto settings = ReadFtpSettings()) SendThroughControl(*settings, names, attempt);
+    if (const auto settings = upload.ReadSettings()) SendThroughControl(upload, *settings, attempt);
   } catch (const std::exception& error) {
-    ReportUploadError(kProcedure, aFileName, attempt.statement, error);
+    upload.Report(attempt.statement, error);
     attempt.failureReason = error.what();
   }
 
-  if (attempt.success) {
-    MsgFileMS("UploadFileINet - Success & Kill " + names.localPath, Ctx().LogPath);
-    try {
-      DeleteUploadedFile(kProcedure, names.localPath);
-    } catch (const std::exception& error) {
-      // The server has the file: the result stays true, the leftover is reported.
-      ReportUploadError(kProcedure, aFileName, kDelete, error);
-    }
-    return true;
-  }
-  MsgFileMS("UploadFileINet - Failure!", Ctx().LogPath);
-  LogFailureReason(kProcedure, attempt.failureReason);
-  try {
-    SwitchUploadType();
-  } catch (const std::exception& error) {
-    ReportUploadError(kProcedure, aFileName, kSwitch, error);
-  }
-  return false;
+  if (attempt.success) return upload.Succeed(kDelete);
+  return upload.Fail(attempt.failureReason, kSwitch);
 }
 
 }  // namespace ferrix

@@ -3,12 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "app/run_context.h"
 #include "db/convert.h"
 #include "log/log.h"
+#include "sysutil/child_process.h"
 #include "sysutil/clock.h"
 #include "sysutil/process.h"
-#include "sysutil/child_process.h"
 #include "transfer/ftp_control.h"
 #include "transfer/ftp_settings.h"
 #include "transfer/upload.h"
@@ -17,18 +16,10 @@
 namespace ferrix {
 namespace {
 
-const char kProcedure[] = "UploadFileWPUT";
 const char kUploaderName[] = "wput2.exe";
 
-// Statement numbers for the error report.
-enum Statement {
-  kNoteStart = 3,
-  kLaunch = 4,
-  kWait = 5,
-  kLookAgain = 6,
-  kSuccess = 7,
-  kFailure = 8,
-};
+// Statement numbers for the error report: the steps of the procedure.
+enum Statement { kNoteStart = 3, kLaunch, kWait, kLookAgain, kSuccess, kFailure };
 
 // The address of the remote file; every part is percent-encoded, which the
 // uploader decodes, so that no character of a name or password can change it.
@@ -50,42 +41,40 @@ std::vector<std::string> UploaderArguments(const FtpSettings& settings, const Up
 }
 
 // The uploader as our child, or nullopt when it cannot run (reported).
-std::optional<ChildProcess> StartUploader(const FtpSettings& settings, const UploadNames& names,
-                                          const std::string& aFileName) {
+std::optional<ChildProcess> StartUploader(const Upload& upload, const FtpSettings& settings) {
   try {
-    return ChildProcess(Ctx().ProgramFolder + "/" + kUploaderName,
-                        UploaderArguments(settings, names), RemoteAddress(settings, names) + "\n");
+    return ChildProcess(upload.run().ProgramFolder + "/" + kUploaderName,
+                        UploaderArguments(settings, upload.names()),
+                        RemoteAddress(settings, upload.names()) + "\n");
   } catch (const std::exception& error) {
-    ReportUploadError(kProcedure, aFileName, kLaunch, error);
+    upload.Report(kLaunch, error);
     return std::nullopt;
   }
 }
 
-// The final name of a copy the server already holds, looked up through the
-// FTP control; empty when there is none or the server cannot be asked.
-std::string StoredCopyOnServer(const FtpSettings& settings, const UploadNames& names,
-                               int64_t localSize) {
+// Whether the server already holds the script, asked through the FTP
+// control; false when the server cannot be asked.
+bool HeldByServer(const Upload& upload, const FtpSettings& settings, int64_t localSize) {
   FtpControl ctlFTP;
   try {
-    OpenControl(ctlFTP, settings, names);
+    upload.OpenControl(ctlFTP, settings);
   } catch (const Error&) {
-    return "";
+    return false;
   }
-  return StoredCopy(ctlFTP, names, localSize);
+  return upload.AlreadyOnServer(ctlFTP, localSize);
 }
 
 // The uploader's exit status says little (it ends with 0 when it did
 // nothing), and it cannot rename: the FTP control checks the size of what it
 // stored and gives it its final name.
-bool ConfirmedByServer(const FtpSettings& settings, const UploadNames& names, int64_t localSize,
-                       const std::string& aFileName) {
+bool ConfirmedByServer(const Upload& upload, const FtpSettings& settings, int64_t localSize) {
   FtpControl ctlFTP;
   try {
-    OpenControl(ctlFTP, settings, names);
-    ctlFTP.ConfirmStored(names.temporaryName, names.remoteName, localSize);
+    upload.OpenControl(ctlFTP, settings);
+    ctlFTP.ConfirmStored(upload.names().temporaryName, upload.names().remoteName, localSize);
     ctlFTP.CloseSession();
   } catch (const std::exception& error) {
-    ReportUploadError(kProcedure, aFileName, kLookAgain, error);
+    upload.Report(kLookAgain, error);
     return false;
   }
   return ctlFTP.ReplyText().find("완료") != std::string::npos;
@@ -129,47 +118,36 @@ void EndUploaders(ChildProcess& uploader, const UploaderLimits& limits) {
 
 }  // namespace
 
-bool UploadFileWPUT(const std::string& folder, const std::string& aFileName,
-                    const UploaderLimits& limits) {
-  const UploadNames names(folder, aFileName, "_2.gz");
-  MsgFileMS("UploadFileWPUT - Start ... " + names.startText, Ctx().LogPath);
+bool UploadFileWPUT(const TransferSettings& run, const std::string& folder,
+                    const std::string& aFileName, const UploaderLimits& limits) {
+  const Upload upload(run, "UploadFileWPUT", folder, aFileName, "_2.gz");
+  upload.Log("Start ... " + upload.names().startText);
 
-  bool result = false;
   int statement = kNoteStart;
   try {
     const uint32_t start = TickCount();
     statement = kLaunch;
-    const auto settings = ReadFtpSettings();
-    const int64_t localSize = LocalSize(names.localPath);
-    const std::string stored = settings ? StoredCopyOnServer(*settings, names, localSize) : "";
-    if (!stored.empty()) LogStoredCopy(kProcedure, names, stored);
+    const auto settings = upload.ReadSettings();
+    const int64_t localSize = LocalSize(upload.names().localPath);
+    const bool stored = settings && HeldByServer(upload, *settings, localSize);
     std::optional<ChildProcess> uploader;
-    if (settings && stored.empty()) uploader = StartUploader(*settings, names, aFileName);
+    if (settings && !stored) uploader = StartUploader(upload, *settings);
     statement = kWait;
     if (uploader) WaitForUploaders(*uploader, start, limits);
     statement = kLookAgain;
     const bool stillRunning = uploader && UploaderRunning(*uploader);
-    const bool sent = !stored.empty() || (uploader && !stillRunning && uploader->Succeeded() &&
-                                          ConfirmedByServer(*settings, names, localSize, aFileName));
-
-    if (sent) {
-      statement = kSuccess;
-      MsgFileMS("UploadFileWPUT - Success & Kill " + names.localPath, Ctx().LogPath);
-      DeleteUploadedFile(kProcedure, names.localPath);
-      result = true;
-    } else {
-      statement = kFailure;
-      MsgFileMS("UploadFileWPUT - Failure!", Ctx().LogPath);
-      LogFailureReason(kProcedure, WhyNotSent(settings.has_value(), uploader, stillRunning, limits));
-      SwitchUploadType();
-      if (stillRunning) EndUploaders(*uploader, limits);
-    }
+    const bool sent = stored || (uploader && !stillRunning && uploader->Succeeded() &&
+                                 ConfirmedByServer(upload, *settings, localSize));
+    if (sent) return upload.Succeed(kSuccess);
+    statement = kFailure;
+    upload.Fail(WhyNotSent(settings.has_value(), uploader, stillRunning, limits), kFailure);
+    if (stillRunning) EndUploaders(*uploader, limits);
   } catch (const std::exception& error) {
-    ReportUploadError(kProcedure, aFileName, statement, error);
+    upload.Report(statement, error);
     // Before the outcome was written; after it, the outcome's own lines tell.
-    if (statement < kSuccess) LogFailureReason(kProcedure, error.what());
+    if (statement < kSuccess) upload.LogFailureReason(error.what());
   }
-  return result;
+  return false;
 }
 
 }  // namespace ferrix

@@ -6,8 +6,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/ini_accessor.h"
-#include "app/run_context.h"
 #include "support/ftp_server_process.h"
 #include "transfer/upload.h"
 #include "transfer_fixture.h"
@@ -23,7 +21,7 @@ using FtpSettingsTest = TransferTest;
 
 TEST_F(FtpSettingsTest, ReadsEveryKeyWithItsDefault) {
   WriteFtpIniText("[FTP]\r\nServer=10.0.0.7\r\nUser=shop\r\nPassword=pw\r\n", 0600);
-  const auto defaults = ReadFtpSettings();
+  const auto defaults = ReadFtpSettings(run_.FtpIni, run_.LogPath);
   ASSERT_TRUE(defaults);
   EXPECT_EQ(defaults->Server, "10.0.0.7");
   EXPECT_EQ(defaults->User, "shop");
@@ -38,15 +36,14 @@ TEST_F(FtpSettingsTest, ReadsEveryKeyWithItsDefault) {
       "[FTP]\r\nServer=10.0.0.7\r\nPort=2121\r\nUser=shop\r\nPassword=pw\r\nSecure=1\r\n"
       "ConnectTimeout=5\r\nResponseTimeout=6\r\nStallTimeout=7\r\n",
       0400);
-  const auto set = ReadFtpSettings();
+  const auto set = ReadFtpSettings(run_.FtpIni, run_.LogPath);
   ASSERT_TRUE(set);
   EXPECT_EQ(set->Port, 2121);
   EXPECT_TRUE(set->Secure);
   EXPECT_EQ(set->Timeouts.connectSeconds, 5);
   EXPECT_EQ(set->Timeouts.responseSeconds, 6);
   EXPECT_EQ(set->Timeouts.stallSeconds, 7);
-  EXPECT_EQ(Ini().File(), Ctx().ConfigIniPath);
-  EXPECT_THAT(ReadFile(Ctx().LogPath), Not(HasSubstr("pw")));
+  EXPECT_THAT(ReadFile(run_.LogPath), Not(HasSubstr("pw")));
 }
 
 struct RefusalCase {
@@ -68,16 +65,16 @@ TEST_P(FtpSettingsRefusalTest, SendsNothingAndSaysWhy) {
   if (c.extraLines) WriteFtpIni(server.port(), c.extraLines, c.mode);
   MakeCompressedScript("20240105_093000", SampleBytes(1000));
 
-  EXPECT_FALSE(UploadFileINet(WorkFolder(), "20240105_093000"));
+  EXPECT_FALSE(UploadFileINet(run_, WorkFolder(), "20240105_093000"));
 
   const auto runLog = RunLog();
   ASSERT_EQ(runLog.size(), 4u);
-  EXPECT_EQ(runLog[1], c.linePrefix + FtpIniPath() + c.lineSuffix);
+  EXPECT_EQ(runLog[1], c.linePrefix + run_.FtpIni.Path + c.lineSuffix);
   EXPECT_EQ(runLog[2], "UploadFileINet - Failure!");
   EXPECT_EQ(runLog[3], "UploadFileINet - Failure reason ... no usable ftp.ini");
   EXPECT_EQ(StoredUploadType(), 1);
   EXPECT_TRUE(std::filesystem::is_empty(serverRoot.path()));
-  EXPECT_THAT(ReadFile(Ctx().LogPath), Not(HasSubstr(kPassword)));
+  EXPECT_THAT(ReadFile(run_.LogPath), Not(HasSubstr(kPassword)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

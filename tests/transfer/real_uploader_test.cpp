@@ -7,7 +7,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/run_context.h"
 #include "support/ftp_server_process.h"
 #include "support/process_name_lock.h"
 #include "sysutil/clock.h"
@@ -57,13 +56,13 @@ TEST_P(ShopFolderTest, BothTransportsStoreIntoTheSameFolder) {
   if (wput_.empty()) GTEST_SKIP() << "wput is not installed";
   FtpServerProcess server(serverRoot_.path(), kUser, kPassword);
   WriteFtpIni(server.port());
-  Ctx().ServerDbName = GetParam();
+  run_.ServerDbName = GetParam();
   const std::string control = SampleBytes(70000), uploader = SampleBytes(90000);
   MakeCompressedScript("20240105_093000_a", control);
   MakeCompressedScript("20240105_093001_b", uploader);
 
-  EXPECT_TRUE(UploadFileINet(WorkFolder(), "20240105_093000_a"));
-  EXPECT_TRUE(UploadFileWPUT(WorkFolder(), "20240105_093001_b"));
+  EXPECT_TRUE(UploadFileINet(run_, WorkFolder(), "20240105_093000_a"));
+  EXPECT_TRUE(UploadFileWPUT(run_, WorkFolder(), "20240105_093001_b"));
 
   const std::string folder = "FX_" + std::string(GetParam());
   EXPECT_THAT(FileNames(serverRoot_.path()), ElementsAre(folder));
@@ -89,7 +88,7 @@ TEST_F(RealUploaderTest, StalledUploaderIsVisibleByNameAndEnded) {
   const std::string local = MakeCompressedScript("20240105_093000", SampleBytes(16000000));
 
   auto upload = std::async(std::launch::async, [this] {
-    return UploadFileWPUT(WorkFolder(), "20240105_093000", UploaderLimits{4000, 100, 20});
+    return UploadFileWPUT(run_, WorkFolder(), "20240105_093000", UploaderLimits{4000, 100, 20});
   });
   int32_t seen = 0;
   for (int tries = 0; tries < 300 && seen <= 0; ++tries) {

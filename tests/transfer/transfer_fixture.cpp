@@ -12,28 +12,47 @@
 
 #include "app/ini_accessor.h"
 #include "app/run_context.h"
-#include "db/convert.h"
 #include "sysutil/clock.h"
 #include "sysutil/text_codec.h"
 
 namespace ferrix::test {
 
+namespace {
+
+// The log takes the folder of the daily log, where error reports go, and the
+// debug level from these two values of the run context.
+void SetDebugLog(const std::string& programFolder, int32_t debugLevel) {
+  Ctx().ProgramFolder = programFolder;
+  Ctx().DebugLevel = debugLevel;
+}
+
+}  // namespace
+
+// ftp.ini is read as the run cycle reads it.
 TransferTest::TransferTest() {
   std::filesystem::create_directory(WorkFolder());
-  RunContext& ctx = Ctx();
-  ctx = RunContext{};
-  ctx.ProgramFolder = program_.path();
-  ctx.ServerDbName = "shop1";
-  ctx.ConfigIniPath = program_ / "config.ini";
-  ctx.UploadIniPath = program_ / "iniUPLOAD.ini";
-  ctx.LogPath = program_ / "20240105U.log";
-  ctx.InetLogPath = program_ / "20240105INet.log";
-  ctx.UploadType = 0;
-  Ini().SetFile(ctx.ConfigIniPath);
+  const IniAccessor ftpIni(program_ / "ftp.ini");
+  run_ = TransferSettings{
+      .ProgramFolder = program_.path(),
+      .LogPath = program_ / "20240105U.log",
+      .InetLogPath = program_ / "20240105INet.log",
+      .ServerDbName = "shop1",
+      .UploadType = 0,
+      .FtpIni = {ftpIni.File(),
+                 [ftpIni](const std::string& key) {
+                   return ftpIni.ReadValue("FTP", key, Value("")).Text();
+                 }},
+      .StoreUploadType = [this](int32_t type) { storedUploadTypes_.push_back(type); },
+  };
+  SetDebugLog(program_.path(), 0);
 }
 
 TransferTest::~TransferTest() {
   SetTickSource({});
+}
+
+void TransferTest::EnableDebugReports() const {
+  SetDebugLog(program_.path(), 4);
 }
 
 std::string TransferTest::MakeCompressedScript(const std::string& baseName,
@@ -56,7 +75,7 @@ void TransferTest::WriteFtpIniText(const std::string& text, mode_t mode) {
 }
 
 std::vector<std::string> TransferTest::RunLog() const {
-  std::istringstream lines(FromAnsi(ReadFile(Ctx().LogPath)));
+  std::istringstream lines(FromAnsi(ReadFile(run_.LogPath)));
   std::vector<std::string> texts;
   for (std::string line; std::getline(lines, line);) {
     if (line.ends_with('\r')) line.pop_back();
@@ -67,14 +86,11 @@ std::vector<std::string> TransferTest::RunLog() const {
 }
 
 std::string TransferTest::TransferLog() const {
-  return FromAnsi(ReadFile(Ctx().InetLogPath));
+  return FromAnsi(ReadFile(run_.InetLogPath));
 }
 
 int32_t TransferTest::StoredUploadType() const {
-  Ini().SetFile(Ctx().UploadIniPath);
-  const int32_t stored = ToLng(Ini().ReadValue("Upload", "UploadType", Value(-9)));
-  Ini().SetFile(Ctx().ConfigIniPath);
-  return stored;
+  return storedUploadTypes_.empty() ? -9 : storedUploadTypes_.back();
 }
 
 namespace {

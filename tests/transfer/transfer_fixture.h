@@ -1,5 +1,6 @@
-// A program folder with its run context, a compressed script in AutoLoadData,
-// ftp.ini, and readers for the logs and the stored transport.
+// A program folder with the settings the run cycle hands the transports, a
+// compressed script in AutoLoadData, ftp.ini, and readers for the logs and
+// the stored transport.
 #pragma once
 
 #include <sys/types.h>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_folder.h"
+#include "transfer/upload.h"
 
 namespace ferrix::test {
 
@@ -21,6 +23,10 @@ class TransferTest : public ::testing::Test {
  protected:
   TransferTest();
   ~TransferTest() override;
+
+  // Error reports go to the daily log of the program folder, as in a "-debug"
+  // run.
+  void EnableDebugReports() const;
 
   std::string WorkFolder() const { return program_ / "AutoLoadData"; }
   // Writes WorkFolder()/baseName.gz and gives its path.
@@ -36,6 +42,10 @@ class TransferTest : public ::testing::Test {
   int32_t StoredUploadType() const;  // -9 when nothing is stored
 
   TempFolder program_;
+  TransferSettings run_;
+
+ private:
+  std::vector<int32_t> storedUploadTypes_;
 };
 
 // Keeps files in a folder from being deleted while it lives: a folder without

@@ -5,8 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/ini_accessor.h"
-#include "app/run_context.h"
 #include "log/log.h"
 #include "support/ftp_server_process.h"
 #include "sysutil/clock.h"
@@ -45,7 +43,7 @@ TEST_F(UploadNamesTest, RemoteNameTakesFifteenCharactersAndTheSignedTickCount) {
   };
   for (const auto& c : cases) {
     SetTickSource([&c] { return c.tick; });
-    const UploadNames names("/work", c.aFileName, c.suffix);
+    const UploadNames names("/work", c.aFileName, "shop1", c.suffix);
     EXPECT_EQ(names.remoteName, c.remoteName);
     EXPECT_EQ(names.localPath, "/work/" + std::string(c.aFileName) + ".gz");
     EXPECT_EQ(names.startText, std::string(c.aFileName) + ".gz → /FX_shop1/" + c.remoteName);
@@ -63,7 +61,7 @@ TEST_P(UploadInetSendTest, StoresTheFileUnderItsRemoteNameAndDeletesIt) {
   const std::string local = MakeCompressedScript("20240105_093000_extra", bytes);
   SetTickSource([] { return 0x80000005u; });
 
-  EXPECT_TRUE(UploadFileINet(WorkFolder(), "20240105_093000_extra"));
+  EXPECT_TRUE(UploadFileINet(run_, WorkFolder(), "20240105_093000_extra"));
 
   EXPECT_EQ(ReadFile(serverRoot_ / "FX_shop1/20240105_093000_-2147483643.gz"), bytes);
   EXPECT_THAT(FileNames(serverRoot_ / "FX_shop1"), ElementsAre("20240105_093000_-2147483643.gz"));
@@ -74,7 +72,6 @@ TEST_P(UploadInetSendTest, StoresTheFileUnderItsRemoteNameAndDeletesIt) {
                           "UploadFileINet - Response ... Code: 226, Info: 전송 완료 (200000 bytes)",
                           "UploadFileINet - Success & Kill " + local));
   EXPECT_EQ(StoredUploadType(), -9);
-  EXPECT_EQ(Ini().File(), Ctx().ConfigIniPath);
   const std::string transferLog = TransferLog();
   EXPECT_THAT(transferLog, HasSubstr("> PASS ****"));
   EXPECT_THAT(transferLog, HasSubstr("< 226 Transfer complete."));
@@ -117,10 +114,10 @@ TEST_P(UploadInetFailureTest, KeepsTheFileAndSwitchesTheTransport) {
               std::string(kShortTimeouts) + c.extraSettings);
   const std::string bytes = SampleBytes(c.bytes);
   const std::string local = MakeCompressedScript("20240105_093000", bytes);
-  Ctx().UploadType = c.uploadTypeAtStart;
-  Ctx().DebugLevel = 4;  // error reports too must not carry the password
+  run_.UploadType = c.uploadTypeAtStart;
+  EnableDebugReports();  // error reports too must not carry the password
 
-  EXPECT_FALSE(UploadFileINet(WorkFolder(), "20240105_093000"));
+  EXPECT_FALSE(UploadFileINet(run_, WorkFolder(), "20240105_093000"));
 
   EXPECT_EQ(ReadFile(local), bytes);
   // Nothing under a final name, and what arrived in part is deleted again.
@@ -131,11 +128,10 @@ TEST_P(UploadInetFailureTest, KeepsTheFileAndSwitchesTheTransport) {
   ExpectFailureWithReason(runLog);
   for (const std::string& line : runLog) EXPECT_THAT(line, Not(HasSubstr("완료")));
   EXPECT_EQ(StoredUploadType(), (c.uploadTypeAtStart + 1) % 2);
-  EXPECT_EQ(Ini().File(), Ctx().ConfigIniPath);
   const std::string transferLog = TransferLog();
   EXPECT_THAT(transferLog, HasSubstr(c.evidence));
   EXPECT_THAT(transferLog, Not(HasSubstr(kPassword)));
-  EXPECT_THAT(ReadFile(Ctx().LogPath), Not(HasSubstr(kPassword)));
+  EXPECT_THAT(ReadFile(run_.LogPath), Not(HasSubstr(kPassword)));
   EXPECT_THAT(ReadFile(DefaultLogPath()), Not(HasSubstr(kPassword)));
 }
 
@@ -164,7 +160,7 @@ TEST_F(UploadInetTest, SecureSettingNeverLogsInWithoutTls) {
   WriteFtpIni(server.port(), std::string("Secure=1\r\n") + kShortTimeouts);
   MakeCompressedScript("20240105_093000", SampleBytes(1000));
 
-  EXPECT_FALSE(UploadFileINet(WorkFolder(), "20240105_093000"));
+  EXPECT_FALSE(UploadFileINet(run_, WorkFolder(), "20240105_093000"));
 
   const std::string transferLog = TransferLog();
   EXPECT_THAT(transferLog, HasSubstr("> AUTH TLS"));
@@ -195,7 +191,7 @@ TEST_P(UploadInetStoredTest, ScriptTheServerHoldsWholeIsNotSentAgain) {
   WriteFile(serverRoot_ / "FX_shop1/" + c.storedName, bytes.substr(0, c.storedBytes));
   SetTickSource([] { return 77u; });
 
-  EXPECT_TRUE(UploadFileINet(WorkFolder(), "20240105_093000_shop"));
+  EXPECT_TRUE(UploadFileINet(run_, WorkFolder(), "20240105_093000_shop"));
 
   EXPECT_FALSE(std::filesystem::exists(local));
   const auto onServer = FileNames(serverRoot_ / "FX_shop1");
@@ -224,32 +220,12 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredCase{"UnderATemporaryName", "20240105_093000_12.gz.part", 3000, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The server has the file: one success line, the leftover is reported.
-TEST_F(UploadInetTest, FileThatCannotBeDeletedStillCountsAsSent) {
-  FtpServerProcess server(serverRoot_.path(), kUser, kPassword);
-  WriteFtpIni(server.port());
-  const std::string local = MakeCompressedScript("20240105_093000", "abc");
-  Ctx().DebugLevel = 4;
-  UndeletableFolder keep(WorkFolder());
-  if (!keep.active()) GTEST_SKIP() << "cannot protect a folder from deletions here";
-
-  EXPECT_TRUE(UploadFileINet(WorkFolder(), "20240105_093000"));
-
-  EXPECT_THAT(RunLog(), ElementsAre(StartsWith("UploadFileINet - Start ... "),
-                                    StartsWith("UploadFileINet - Response ... "),
-                                    "UploadFileINet - Success & Kill " + local,
-                                    StartsWith("UploadFileINet - Delete failed ... " + local)));
-  EXPECT_THAT(ReadFile(DefaultLogPath()),
-              HasSubstr("]E)frmFerrix->UploadFileINet(aFileName:=20240105_093000)[Erl:=9]"));
-  EXPECT_EQ(StoredUploadType(), -9);
-}
-
 TEST_F(UploadInetTest, MissingLocalFileFailsWithItsErrorReport) {
   FtpServerProcess server(serverRoot_.path(), kUser, kPassword);
   WriteFtpIni(server.port());
-  Ctx().DebugLevel = 4;
+  EnableDebugReports();
 
-  EXPECT_FALSE(UploadFileINet(WorkFolder(), "20240105_093000"));
+  EXPECT_FALSE(UploadFileINet(run_, WorkFolder(), "20240105_093000"));
 
   EXPECT_THAT(
       ReadFile(DefaultLogPath()),

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,8 +13,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/ini_accessor.h"
-#include "app/run_context.h"
 #include "log/log.h"
 #include "support/ftp_server_process.h"
 #include "support/process_name_lock.h"
@@ -26,7 +25,9 @@ extern char** environ;
 namespace ferrix::test {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
@@ -98,7 +99,7 @@ TEST_F(UploadWputTest, UploaderThatEndsWellAfterTwoSecondsSucceeds) {
   const std::string local = MakeCompressedScript("20240105_093000", bytes);
   InstallUploader(CopyingUploaderFor("2"));
 
-  EXPECT_TRUE(UploadFileWPUT(WorkFolder(), "20240105_093000"));
+  EXPECT_TRUE(UploadFileWPUT(run_, WorkFolder(), "20240105_093000"));
 
   const std::string remoteName = AnnouncedRemoteName();
   EXPECT_THAT(remoteName, StartsWith("20240105_093000_"));
@@ -110,11 +111,11 @@ TEST_F(UploadWputTest, UploaderThatEndsWellAfterTwoSecondsSucceeds) {
               ElementsAre("UploadFileWPUT - Start ... 20240105_093000.gz → /FX_shop1/" + remoteName,
                           "UploadFileWPUT - Success & Kill " + local));
   EXPECT_THAT(Lines(arguments_), ElementsAre("-nc", "--reupload", local, "-i", "-"));
-  EXPECT_THAT(Lines(input_), ElementsAre("ftp://ferrix:s3cret%40Pw@127.0.0.1:" +
-                                         std::to_string(server_.port()) + "//FX_shop1/" +
-                                         remoteName + ".part"));
+  EXPECT_THAT(Lines(input_),
+              ElementsAre("ftp://ferrix:s3cret%40Pw@127.0.0.1:" + std::to_string(server_.port()) +
+                          "//FX_shop1/" + remoteName + ".part"));
   EXPECT_EQ(StoredUploadType(), -9);
-  EXPECT_THAT(ReadFile(Ctx().LogPath), Not(HasSubstr(kPassword)));
+  EXPECT_THAT(ReadFile(run_.LogPath), Not(HasSubstr(kPassword)));
 }
 
 // Nothing answers on port 21 here, so nothing is confirmed either.
@@ -123,7 +124,7 @@ TEST_F(UploadWputTest, AddressOmitsTheDefaultPortAndSecureForcesTls) {
   const std::string local = MakeCompressedScript("x", "abc");
   InstallUploader(CopyingUploaderFor("0"));
 
-  EXPECT_FALSE(UploadFileWPUT(WorkFolder(), "x", kShortLimits));
+  EXPECT_FALSE(UploadFileWPUT(run_, WorkFolder(), "x", kShortLimits));
 
   EXPECT_THAT(AnnouncedRemoteName(), StartsWith("x_"));
   EXPECT_THAT(Lines(arguments_), ElementsAre("-nc", "--reupload", local, "-i", "-", "--force-tls"));
@@ -140,7 +141,7 @@ TEST_F(UploadWputTest, ScriptTheServerHoldsWholeIsNotSentAgain) {
   WriteFile(serverRoot_ / "FX_shop1/20240105_093000_41.gz", "abc");
   InstallUploader(CopyingUploaderFor("0"));
 
-  EXPECT_TRUE(UploadFileWPUT(WorkFolder(), "20240105_093000_shop"));
+  EXPECT_TRUE(UploadFileWPUT(run_, WorkFolder(), "20240105_093000_shop"));
 
   EXPECT_FALSE(std::filesystem::exists(local));
   EXPECT_FALSE(std::filesystem::exists(arguments_));
@@ -163,7 +164,7 @@ TEST_F(UploadWputTest, WaitsForEveryUploaderOfThatName) {
   pid_t other = 0;
   ASSERT_EQ(posix_spawn(&other, otherPath.c_str(), nullptr, nullptr, argv, environ), 0);
 
-  EXPECT_TRUE(UploadFileWPUT(WorkFolder(), "20240105_093000"));
+  EXPECT_TRUE(UploadFileWPUT(run_, WorkFolder(), "20240105_093000"));
 
   const pid_t ended = waitpid(other, nullptr, WNOHANG);
   EXPECT_EQ(ended, other) << "returned while the other uploader still ran";
@@ -173,25 +174,66 @@ TEST_F(UploadWputTest, WaitsForEveryUploaderOfThatName) {
   }
 }
 
-// The uploader succeeded, yet the result is false and nothing is switched:
-// the run cycle then tries the other transport.
-TEST_F(UploadWputTest, FileThatCannotBeDeletedGivesFalseAfterTheSuccessLine) {
+// Both transports against one server.
+struct TransportCase {
+  const char* procedure;
+  std::function<bool(const TransferSettings&, const std::string&, const std::string&)> upload;
+  bool repliesFirst;  // the FTP control logs the server's reply before the success line
+  int deleteStatement;
+};
+
+class UndeletableFileTest : public UploadWputTest,
+                            public ::testing::WithParamInterface<TransportCase> {};
+
+// The server has the file, so it counts as sent: the leftover is reported and
+// nothing is switched. The next attempt finds it on the server and deletes it
+// without sending it again.
+TEST_P(UndeletableFileTest, FileThatCannotBeDeletedCountsAsSentAndIsNotSentAgain) {
+  const TransportCase& c = GetParam();
   WriteFtpIni(server_.port());
   const std::string local = MakeCompressedScript("20240105_093000", "abc");
   InstallUploader(CopyingUploaderFor("0"));
-  Ctx().DebugLevel = 4;
-  UndeletableFolder keep(WorkFolder());
-  if (!keep.active()) GTEST_SKIP() << "cannot protect a folder from deletions here";
+  EnableDebugReports();
+  const std::string procedure = c.procedure;
+  {
+    UndeletableFolder keep(WorkFolder());
+    if (!keep.active()) GTEST_SKIP() << "cannot protect a folder from deletions here";
 
-  EXPECT_FALSE(UploadFileWPUT(WorkFolder(), "20240105_093000"));
+    EXPECT_TRUE(c.upload(run_, WorkFolder(), "20240105_093000"));
+  }
 
-  EXPECT_THAT(RunLog(), ElementsAre(StartsWith("UploadFileWPUT - Start ... "),
-                                    "UploadFileWPUT - Success & Kill " + local,
-                                    StartsWith("UploadFileWPUT - Delete failed ... " + local)));
+  std::vector<testing::Matcher<std::string>> lines{StartsWith(procedure + " - Start ... ")};
+  if (c.repliesFirst) lines.push_back(StartsWith(procedure + " - Response ... "));
+  lines.push_back(procedure + " - Success & Kill " + local);
+  lines.push_back(StartsWith(procedure + " - Delete failed ... " + local));
+  EXPECT_THAT(RunLog(), ElementsAreArray(lines));
   EXPECT_THAT(ReadFile(DefaultLogPath()),
-              HasSubstr("]E)frmFerrix->UploadFileWPUT(aFileName:=20240105_093000)[Erl:=7]"));
+              HasSubstr("]E)frmFerrix->" + procedure + "(aFileName:=20240105_093000)[Erl:=" +
+                        std::to_string(c.deleteStatement) + "]"));
   EXPECT_EQ(StoredUploadType(), -9);
+  const auto onServer = FileNames(serverRoot_ / "FX_shop1");
+  ASSERT_EQ(onServer.size(), 1u);
+
+  EXPECT_TRUE(c.upload(run_, WorkFolder(), "20240105_093000"));
+
+  EXPECT_FALSE(std::filesystem::exists(local));
+  EXPECT_EQ(FileNames(serverRoot_ / "FX_shop1"), onServer);
+  EXPECT_EQ(RunLog().back(), procedure + " - Success & Kill " + local);
+  EXPECT_THAT(RunLog(), Contains(procedure + " - Already on server ... /FX_shop1/" + onServer[0]));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Transports, UndeletableFileTest,
+    ::testing::Values(
+        TransportCase{"UploadFileINet",
+                      [](const TransferSettings& run, const std::string& folder,
+                         const std::string& name) { return UploadFileINet(run, folder, name); },
+                      true, 9},
+        TransportCase{"UploadFileWPUT",
+                      [](const TransferSettings& run, const std::string& folder,
+                         const std::string& name) { return UploadFileWPUT(run, folder, name); },
+                      false, 7}),
+    [](const auto& info) { return std::string(info.param.procedure); });
 
 struct FailureCase {
   const char* name;
@@ -210,10 +252,10 @@ TEST_P(UploadWputFailureTest, KeepsTheFileAndSwitchesTheTransport) {
   WriteFtpIni(server_.port(), "", c.ftpIniMode);
   const std::string local = MakeCompressedScript("20240105_093000", "abc");
   if (c.uploader) InstallUploader(c.uploader);
-  Ctx().UploadType = 1;
-  Ctx().DebugLevel = 4;
+  run_.UploadType = 1;
+  EnableDebugReports();
 
-  EXPECT_FALSE(UploadFileWPUT(WorkFolder(), "20240105_093000", kShortLimits));
+  EXPECT_FALSE(UploadFileWPUT(run_, WorkFolder(), "20240105_093000", kShortLimits));
 
   EXPECT_EQ(ReadFile(local), "abc");
   const auto runLog = RunLog();
@@ -222,7 +264,6 @@ TEST_P(UploadWputFailureTest, KeepsTheFileAndSwitchesTheTransport) {
   EXPECT_EQ(runLog[runLog.size() - 2], "UploadFileWPUT - Failure!");
   EXPECT_EQ(runLog.back(), std::string("UploadFileWPUT - Failure reason ... ") + c.reason);
   EXPECT_EQ(StoredUploadType(), 0);
-  EXPECT_EQ(Ini().File(), Ctx().ConfigIniPath);
   EXPECT_EQ(IsProcessExist("wput2.exe"), 0);
   EXPECT_THAT(FileNames(serverRoot_ / "FX_shop1"), ElementsAre());
   EXPECT_THAT(ReadFile(DefaultLogPath()), HasSubstr(c.report));
