@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/run_context.h"
+#include "log/log.h"
 #include "support/ftp_server_process.h"
 #include "support/process_name_lock.h"
 #include "sysutil/clock.h"
@@ -38,7 +39,7 @@ class RealUploaderTest : public TransferTest {
     if (!wput_.empty()) fs::create_symlink(wput_, program_ / "wput2.exe");
   }
   ~RealUploaderTest() override {
-    for (int32_t id; (id = IsProcessExist("wput2.exe")) > 0;) KillProcess(id);
+    for (int32_t id; (id = IsProcessExist("wput2.exe", ReportProcessLookup)) > 0;) KillProcess(id);
   }
 
   const std::string wput_ = SystemWput();
@@ -93,7 +94,7 @@ TEST_F(RealUploaderTest, StalledUploaderIsVisibleByNameAndEnded) {
   });
   int32_t seen = 0;
   for (int tries = 0; tries < 300 && seen <= 0; ++tries) {
-    seen = IsProcessExist("wput2.exe");
+    seen = IsProcessExist("wput2.exe", ReportProcessLookup);
     if (seen <= 0) SleepMs(10);
   }
   ASSERT_GT(seen, 0) << "no process named wput2.exe while the upload ran";
@@ -103,7 +104,7 @@ TEST_F(RealUploaderTest, StalledUploaderIsVisibleByNameAndEnded) {
 
   EXPECT_FALSE(upload.get());
 
-  EXPECT_EQ(IsProcessExist("wput2.exe"), 0);
+  EXPECT_EQ(IsProcessExist("wput2.exe", ReportProcessLookup), 0);
   EXPECT_TRUE(fs::exists(local));
   for (const std::string& name : FileNames(serverRoot_ / "FX_shop1")) {
     EXPECT_TRUE(name.ends_with(".part")) << name;
