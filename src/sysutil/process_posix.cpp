@@ -91,10 +91,9 @@ int32_t IsProcessExist(const std::string& sExeName, const ProcessLookupReport& r
     report(sExeName, failure);
     return -1;
   }
-  const std::string wanted = LowerCase(sExeName);
   for (int32_t id : *ids) {
     const auto entry = ReadEntry(id);
-    if (entry && entry->IsRunning() && LowerCase(entry->name) == wanted) return id;
+    if (entry && entry->IsRunning() && EqualsNoCase(entry->name, sExeName)) return id;
   }
   return 0;
 }
