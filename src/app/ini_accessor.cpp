@@ -1,13 +1,7 @@
 #include "app/ini_accessor.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -15,6 +9,8 @@
 
 #include "app/run_context.h"
 #include "log/log.h"
+#include "sysutil/file.h"
+#include "sysutil/text.h"
 #include "sysutil/text_codec.h"
 
 namespace ferrix {
@@ -24,12 +20,6 @@ std::string_view TrimBlanks(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-    return std::tolower(x) == std::tolower(y);
-  });
 }
 
 std::string_view Unquote(std::string_view value) {
@@ -132,7 +122,7 @@ struct IniLine {
   }
 
   bool Is(Kind wanted, std::string_view wantedName) const {
-    return kind == wanted && EqualIgnoringCase(name, wantedName);
+    return kind == wanted && EqualsNoCase(name, wantedName);
   }
 };
 
@@ -243,55 +233,11 @@ class IniDocument {
 // The file's bytes, or nullopt when there is no file; raises Error when a file
 // is there but cannot be read.
 std::optional<std::string> LoadFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    if (errno == ENOENT) return std::nullopt;
-    RaiseFileError(path, errno);
-  }
   std::string bytes;
-  char buffer[4096];
-  size_t count = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
-  const int code = std::ferror(file) ? errno : 0;
-  std::fclose(file);
-  if (code != 0) RaiseFileError(path, code);
+  const int error = ReadWholeFile(path, bytes);
+  if (error == ENOENT) return std::nullopt;
+  if (error != 0) RaiseFileError(path, error);
   return bytes;
-}
-
-// The permissions the rewritten file gets: those of the file it replaces, or
-// what the process would give a new file.
-mode_t FileMode(const std::string& path) {
-  struct stat status {};
-  if (stat(path.c_str(), &status) == 0) return status.st_mode & 07777;
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
-
-// Writes a temporary file beside the target and renames it over the target,
-// so that a crash leaves either the old or the new file, never half of one.
-void ReplaceFile(const std::string& path, std::string_view bytes) {
-  const mode_t mode = FileMode(path);
-  std::string temporary = path + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) RaiseFileError(path, errno);
-  const bool written = WriteAll(fd, bytes) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-  int code = written ? 0 : errno;
-  if (close(fd) != 0 && code == 0) code = errno;
-  if (code == 0 && std::rename(temporary.c_str(), path.c_str()) == 0) return;
-  if (code == 0) code = errno;
-  unlink(temporary.c_str());
-  RaiseFileError(path, code);
 }
 
 // A line break in a name or value would change the file's structure.
@@ -329,7 +275,9 @@ void IniAccessor::WriteValue(const std::string& section, const std::string& key,
   CheckNoLineBreak(section, key, text);
   IniDocument document(LoadFile(file_).value_or(""));
   document.Set(section, key, text);
-  ReplaceFile(file_, document.Bytes());
+  if (const int error = ReplaceFileAtomically(file_, document.Bytes())) {
+    RaiseFileError(file_, error);
+  }
 }
 
 // Script generation's error reports go into the run log in every run.

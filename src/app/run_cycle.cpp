@@ -1,9 +1,6 @@
 #include "app/run_cycle.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -23,6 +20,7 @@
 #include "sysutil/child_process.h"
 #include "sysutil/clock.h"
 #include "sysutil/process.h"
+#include "sysutil/text.h"
 #include "transfer/upload.h"
 
 namespace ferrix {
@@ -36,12 +34,6 @@ std::string WorkFolder() {
   return Ctx().ProgramFolder + "/AutoLoadData";
 }
 
-std::string LowerCase(std::string text) {
-  std::ranges::transform(text, text.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 bool AllDigits(std::string_view text) {
   return std::ranges::all_of(text, [](unsigned char c) { return c >= '0' && c <= '9'; });
 }
@@ -52,9 +44,8 @@ std::string NowText() { return NowDateTime().Format("yyyy-MM-dd hh:nn:ss"); }
 // in MJob.ini; a recent one is noted in the daily log.
 void CheckGenerationMarker() {
   RunContext& ctx = Ctx();
-  Ini().SetFile(ctx.ProgramFolder + "/MJob.ini");
-  const std::string stored = Ini().ReadValue("UPLOAD", "UploadMaking", "").Text();
-  Ini().SetFile(ctx.ConfigIniPath);
+  const IniAccessor mjobIni(ctx.ProgramFolder + "/MJob.ini");
+  const std::string stored = mjobIni.ReadValue("UPLOAD", "UploadMaking", "").Text();
   if (stored.empty()) return;
   const auto started = DateTime::Parse(stored);
   if (!started) {
@@ -72,7 +63,7 @@ void CheckGenerationMarker() {
 }
 
 void EndLeftoverCompressor() {
-  const int32_t leftover = IsProcessExist(kCompressor);
+  const int32_t leftover = IsProcessExist(kCompressor, ReportProcessLookup);
   if (leftover <= 0) return;
   KillProcess(leftover);
   MsgFile("Ferrix.exe ... Kills the Previous !!!!!!!!!!", Ctx().LogPath);
@@ -81,9 +72,9 @@ void EndLeftoverCompressor() {
 // Waits while a compressor runs, sleeping without processing window events.
 // False when it still runs after limitMs.
 bool WaitForCompressor(uint32_t limitMs, uint32_t pollMs) {
-  if (IsProcessExist(kCompressor) <= 0) return true;
+  if (IsProcessExist(kCompressor, ReportProcessLookup) <= 0) return true;
   const uint32_t start = TickCount();
-  while (IsProcessExist(kCompressor) > 0) {
+  while (IsProcessExist(kCompressor, ReportProcessLookup) > 0) {
     if (TickCount() - start > limitMs) return false;
     SleepMs(pollMs);
   }
@@ -132,11 +123,7 @@ void CompressScripts(const CycleLimits& limits) {
 }
 
 int32_t StoredUploadType() {
-  RunContext& ctx = Ctx();
-  Ini().SetFile(ctx.UploadIniPath);
-  const int32_t type = ToLng(Ini().ReadValue("Upload", "UploadType", 0));
-  Ini().SetFile(ctx.ConfigIniPath);
-  return type;
+  return ToLng(IniAccessor(Ctx().UploadIniPath).ReadValue("Upload", "UploadType", 0));
 }
 
 // What the transports need of this run, with the transport to try first.

@@ -1,12 +1,6 @@
 #include "app/startup.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +18,10 @@
 #include "export/progress_meter.h"
 #include "export/script_procedure.h"
 #include "log/log.h"
+#include "sysutil/file.h"
+#include "sysutil/process.h"
 #include "sysutil/program_folder.h"
+#include "sysutil/text.h"
 
 namespace ferrix {
 namespace {
@@ -35,34 +32,13 @@ constexpr double kCornerSize = 11;
 constexpr size_t kPeriodLength = 17;
 const char kManagerSection[] = "경영자";
 
-enum class LockResult { kHeld, kHeldElsewhere, kUnavailable };
-
-// Locks the lock file for the life of the process: the descriptor stays open
-// and is not inherited by child processes. The holder writes its process id
-// and start time into the file, so that a refused start can name it. A lock
-// file that cannot be opened for writing (another account's) is locked
-// through a read-only descriptor. kUnavailable, with the reason in error, when
-// no lock can be had (no file, no lock on a network folder): overlapping runs
-// would destroy each other's scripts, so the run must not go on.
+// Locks the lock file for the life of the process, naming this process and
+// its start time in it. When no lock can be had, overlapping runs would
+// destroy each other's scripts, so the run must not go on.
 LockResult HoldInstanceLock(const std::string& folder, int& error) {
-  const std::string path = folder + "/" + kLockFileName;
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  const bool writable = fd >= 0;
-  if (!writable) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-    return LockResult::kUnavailable;
-  }
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    const std::string holder = std::to_string(getpid()) + " " + NowDateTime().Format("yyyy-MM-dd hh:nn:ss") + "\n";
-    if (writable && (ftruncate(fd, 0) != 0 || pwrite(fd, holder.data(), holder.size(), 0) < 0)) {
-      // Unnamed holder: a refused start then says so.
-    }
-    return LockResult::kHeld;
-  }
-  error = errno;
-  close(fd);
-  return error == EWOULDBLOCK ? LockResult::kHeldElsewhere : LockResult::kUnavailable;
+  const std::string holder =
+      std::to_string(CurrentProcessId()) + " " + NowDateTime().Format("yyyy-MM-dd hh:nn:ss") + "\n";
+  return LockForProcessLife(folder + "/" + kLockFileName, holder, error);
 }
 
 // "process 1234, started 2024-01-05 09:30:00" from the lock file.
@@ -78,20 +54,9 @@ std::string LockHolder(const std::string& folder) {
 // Without a window the cycle shows its progress on a terminal, if there is one.
 void RunWithoutWindow() {
   TerminalMeter meter(stderr);
-  if (isatty(STDERR_FILENO)) SetMeter(&meter);
+  if (IsTerminal(stderr)) SetMeter(&meter);
   Form_Activate();
   SetMeter(nullptr);
-}
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
-
-size_t CharacterCount(std::string_view utf8) {
-  return std::ranges::count_if(utf8, [](unsigned char c) { return (c & 0xC0) != 0x80; });
 }
 
 int Number(std::string_view digits) {
@@ -139,8 +104,8 @@ std::string DateDigits(const LocalTime& t) {
   return Digits(t.year, 4) + Digits(t.month, 2) + Digits(t.day, 2);
 }
 
-std::string ReadManagerText(const char* key) {
-  return Ini().ReadValue(kManagerSection, key, Value("")).Text();
+std::string ReadManagerText(const IniAccessor& configIni, const char* key) {
+  return configIni.ReadValue(kManagerSection, key, Value("")).Text();
 }
 
 void PlaceWindow(frmFerrix& form, RunContext& context) {
@@ -160,15 +125,15 @@ bool HasConfigIni(const RunContext& context) {
 }
 
 bool ReadShopSettings(RunContext& context) {
-  Ini().SetFile(context.ConfigIniPath);
-  context.ServerDbName = ReadManagerText("SvrDbName");
+  const IniAccessor configIni(context.ConfigIniPath);
+  context.ServerDbName = ReadManagerText(configIni, "SvrDbName");
   if (context.ServerDbName.empty()) {
     MsgDebug("E)서버 이름이 정해지지 않음(SvrDbName)");
     return false;
   }
-  context.Group = ReadManagerText("Group");
-  context.Sangho = ReadManagerText("상호");
-  context.Chairman = ReadManagerText("대표자");
+  context.Group = ReadManagerText(configIni, "Group");
+  context.Sangho = ReadManagerText(configIni, "상호");
+  context.Chairman = ReadManagerText(configIni, "대표자");
   return true;
 }
 
@@ -285,7 +250,7 @@ CommandLine ReadCommandLine(std::string_view argumentText) {
   CommandLine line;
   for (const auto part : std::views::split(argumentText, ' ')) {
     const std::string_view token(part.begin(), part.end());
-    const std::string lower = Lower(token);
+    const std::string lower = LowerCase(token);
     if (lower == "-debug") {
       line.debug = true;
     } else if (lower == "/c") {
@@ -293,7 +258,7 @@ CommandLine ReadCommandLine(std::string_view argumentText) {
       break;
     } else if (lower == "/q") {
       line.quiet = true;
-    } else if (CharacterCount(token) == kPeriodLength) {
+    } else if (Utf8CharacterCount(token) == kPeriodLength) {
       ReadPeriod(token, line);
     }
   }

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "db/value.h"
+#include "sysutil/error.h"
 
 namespace ferrix::engine {
 
 // Jet error numbers this layer raises besides the engine's own codes.
-constexpr long kObjectNotSet = 91;
 constexpr long kFieldNotUpdatable = 3164;
 constexpr long kRecordDeleted = 3167;
 constexpr long kUpdateWithoutEdit = 3020;

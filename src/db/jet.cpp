@@ -9,6 +9,7 @@
 #include "db/recordset.h"
 #include "db/sql_text.h"
 #include "log/log.h"
+#include "sysutil/text.h"
 
 namespace ferrix {
 namespace {
@@ -30,16 +31,6 @@ bool IsListedFile(const std::string& path) {
 std::string NumberAndDescription(const std::exception& failure) {
   const auto* error = dynamic_cast<const Error*>(&failure);
   return "(" + std::to_string(error ? error->code() : 0) + ") " + failure.what();
-}
-
-// Byte length of the first `count` characters of UTF-8 text.
-size_t CharactersLength(std::string_view text, int64_t count) {
-  size_t pos = 0;
-  for (; pos < text.size() && count > 0; --count) {
-    ++pos;
-    while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
-  }
-  return pos;
 }
 
 bool AnyNull(int argc, sqlite3_value** argv) {
@@ -70,7 +61,7 @@ void LeftFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
     return;
   }
   const std::string_view text = TextArgument(argv[0]);
-  ResultText(context, text.substr(0, CharactersLength(text, count)));
+  ResultText(context, text.substr(0, Utf8PrefixLength(text, static_cast<size_t>(count))));
 }
 
 // Mid(text, start[, n]): n characters, or the rest, from character start (1 = first).
@@ -87,8 +78,8 @@ void MidFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
     return;
   }
   const std::string_view text = TextArgument(argv[0]);
-  const std::string_view rest = text.substr(CharactersLength(text, start - 1));
-  ResultText(context, rest.substr(0, CharactersLength(rest, count)));
+  const std::string_view rest = text.substr(Utf8PrefixLength(text, static_cast<size_t>(start - 1)));
+  ResultText(context, rest.substr(0, Utf8PrefixLength(rest, static_cast<size_t>(count))));
 }
 
 // JetConcat(a, b, ...): Jet's a & b & ...; a Null counts as an empty text,

@@ -213,13 +213,6 @@ void AppendApart(std::string& sql, std::string_view piece) {
 
 }  // namespace
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 std::vector<Token> Tokenize(std::string_view sql) {
   std::vector<Token> tokens;
   for (size_t pos = 0; pos < sql.size();) {

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace ferrix {
+#include "sysutil/text.h"
 
-bool EqualsNoCase(std::string_view a, std::string_view b);
+namespace ferrix {
 
 enum class TokenKind { Space, Word, Text, Name, Date, Symbol };
 

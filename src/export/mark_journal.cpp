@@ -1,9 +1,5 @@
 #include "export/mark_journal.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +12,7 @@
 #include "db/engine.h"
 #include "db/jet.h"
 #include "log/log.h"
+#include "sysutil/file.h"
 
 namespace ferrix {
 namespace {
@@ -109,11 +106,6 @@ std::optional<JournaledBatch> ReadJournal() {
   return batch;
 }
 
-[[noreturn]] void RaiseErrno() {
-  const int error = errno;
-  throw Error(error, std::strerror(error));
-}
-
 void SetMarks(const JournaledBatch& batch) {
   std::unique_ptr<Database> database;
   if (!JetOpenDB(database, batch.database)) throw Error(kOdbcConnectFailed, batch.database);
@@ -134,14 +126,10 @@ void SetMarks(const JournaledBatch& batch) {
   }
 }
 
-int64_t FileSize(const std::string& path) {
-  struct stat file{};
-  return stat(path.c_str(), &file) == 0 ? file.st_size : -1;
-}
-
 void CutBack(const JournaledBatch& batch) {
-  if (FileSize(batch.script) > batch.start && truncate(batch.script.c_str(), batch.start) != 0) {
-    RaiseErrno();
+  if (FileSize(batch.script) <= batch.start) return;
+  if (const int error = TruncateFile(batch.script, batch.start)) {
+    throw Error(error, std::strerror(error));
   }
 }
 
@@ -150,13 +138,7 @@ void CutBack(const JournaledBatch& batch) {
 void JournalBatch(const JournaledBatch& batch) {
   const std::string text = Serialized(batch);
   const std::string path = JournalPath();
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) RaiseErrno();
-  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  const bool synced = written && fsync(fd) == 0;
-  const int error = errno;
-  ::close(fd);
-  if (!synced) throw Error(error ? error : EIO, std::strerror(error ? error : EIO));
+  if (const int error = WriteOwnerOnlyFile(path, text)) throw Error(error, std::strerror(error));
 }
 
 void ClearBatchJournal() {

@@ -16,11 +16,6 @@
 namespace ferrix {
 namespace {
 
-constexpr long kObjectNotSet = 91;
-constexpr long kOverflow = 6;
-constexpr long kTypeMismatch = 13;
-constexpr long kInvalidUseOfNull = 94;
-
 struct MeterSpan {
   double from = 0;
   double to = 0;

@@ -1,15 +1,13 @@
 #include "export/upload_script.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 #include "app/run_context.h"
 #include "log/log.h"
+#include "sysutil/file.h"
 #include "sysutil/text_codec.h"
 
 namespace ferrix {
@@ -22,7 +20,7 @@ constexpr size_t kWaitingBytes = 4 * 1024 * 1024;
 }  // namespace
 
 UploadScript::~UploadScript() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) CloseFile(fd_);
 }
 
 void UploadScript::Write(const std::string& text) {
@@ -38,7 +36,7 @@ void UploadScript::Sync() {
   if (fd_ < 0) return;
   if (failure_) Fail(failure_);
   WriteOut();
-  if (fsync(fd_) != 0) Fail(errno);
+  if (const int error = SyncFile(fd_)) Fail(error);
 }
 
 void UploadScript::Close() {
@@ -51,7 +49,7 @@ void UploadScript::Close() {
       error = static_cast<int>(e.code());
     }
   }
-  if (::close(fd_) != 0 && !error) error = errno;
+  if (const int closeError = CloseFile(fd_); closeError && !error) error = closeError;
   fd_ = -1;
   buffer_.clear();
   failure_ = 0;
@@ -60,15 +58,15 @@ void UploadScript::Close() {
 
 int64_t UploadScript::Length() {
   if (fd_ >= 0 && path_ == Ctx().ScriptPath) return written_ + static_cast<int64_t>(buffer_.size());
-  struct stat file{};
-  return stat(Ctx().ScriptPath.c_str(), &file) == 0 ? file.st_size : 0;
+  return std::max<int64_t>(FileSize(Ctx().ScriptPath), 0);
 }
 
 // A cut within the buffer costs nothing; a cut below what was written out
 // also clears a failed write, whose partial bytes lie beyond it.
 void UploadScript::TruncateTo(int64_t length) {
   if (fd_ < 0 || path_ != Ctx().ScriptPath) {
-    if (truncate(Ctx().ScriptPath.c_str(), length) != 0 && errno != ENOENT) Fail(errno);
+    const int error = TruncateFile(Ctx().ScriptPath, length);
+    if (error && error != ENOENT) Fail(error);
     return;
   }
   if (length >= written_ && !failure_) {
@@ -78,7 +76,8 @@ void UploadScript::TruncateTo(int64_t length) {
   // Buffered lines that could not be written out cannot be kept.
   if (length > written_) Fail(failure_);
   buffer_.clear();
-  if (ftruncate(fd_, length) != 0 || fsync(fd_) != 0) Fail(errno);
+  if (const int error = TruncateFile(fd_, length)) Fail(error);
+  if (const int error = SyncFile(fd_)) Fail(error);
   written_ = length;
   failure_ = 0;
 }
@@ -87,42 +86,23 @@ void UploadScript::Open() {
   path_ = Ctx().ScriptPath;
   failure_ = 0;
   buffer_.clear();
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd_ < 0) {
-    const int error = errno;
-    throw Error(error, std::strerror(error));
-  }
-  struct stat file{};
-  written_ = fstat(fd_, &file) == 0 ? file.st_size : 0;
+  if (const int error = OpenForAppend(path_, fd_)) throw Error(error, std::strerror(error));
+  written_ = std::max<int64_t>(FileSize(fd_), 0);
   SyncFolder();
 }
 
 void UploadScript::WriteOut() {
   size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = n < 0 ? errno : EIO;
-      buffer_.erase(0, done);
-      written_ += static_cast<int64_t>(done);
-      Fail(error);
-    }
-    done += static_cast<size_t>(n);
-  }
+  const int error = WriteAll(fd_, buffer_, done);
   written_ += static_cast<int64_t>(done);
-  buffer_.clear();
+  buffer_.erase(0, done);
+  if (error) Fail(error);
 }
 
 // The script's name in its folder must be as durable as its lines.
 void UploadScript::SyncFolder() const {
   const std::string folder = std::filesystem::path(path_).parent_path().string();
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  const int synced = fsync(fd);
-  const int error = errno;
-  ::close(fd);
-  if (synced != 0) throw Error(error, std::strerror(error));
+  if (const int error = ferrix::SyncFolder(folder)) throw Error(error, std::strerror(error));
 }
 
 void UploadScript::Fail(int error) {

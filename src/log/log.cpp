@@ -114,4 +114,8 @@ void ReportForm(const Failure& failure) {
            "](Eno:=" + std::to_string(failure.code) + ")" + failure.description);
 }
 
+void ReportProcessLookup(const std::string& sExeName, const Failure& failure) {
+  ReportStandard("lib_Process", "IsProcessExist", "(sExeName:=" + sExeName + ")", failure);
+}
+
 }  // namespace ferrix

@@ -5,8 +5,9 @@
 #pragma once
 
 #include <functional>
-#include <stdexcept>
 #include <string>
+
+#include "sysutil/error.h"
 
 namespace ferrix {
 
@@ -25,25 +26,6 @@ using MessageBoxHandler = std::function<void(const std::string& title, const std
 void ShowMessageBox(const std::string& title, const std::string& text);
 void SetMessageBoxHandler(MessageBoxHandler handler);  // empty: standard error only
 
-// An error raised inside a procedure (an engine error of the database layer,
-// a failing file or settings access) and trapped by that procedure's own
-// handler; it never leaves the procedure that trapped it.
-class Error : public std::runtime_error {
- public:
-  Error(long code, const std::string& description) : std::runtime_error(description), code_(code) {}
-  long code() const { return code_; }
-
- private:
-  long code_;
-};
-
-// Where a procedure stood and what went wrong, for its error report.
-struct Failure {
-  int statement = 0;  // number of the failing statement ("Erl")
-  long code = 0;      // error number ("Eno")
-  std::string description;
-};
-
 // "E)" + module + "->" + procedure + argumentPart + "[Erl:=n](Eno:=code)" + description,
 // handed to MsgDebug. argumentPart is "" or "(name:=value)".
 void ReportStandard(const std::string& module, const std::string& procedure,
@@ -51,5 +33,8 @@ void ReportStandard(const std::string& module, const std::string& procedure,
 
 // "e)lib_Form->FormRound[Erl:=n](Eno:=code)" + description, handed to MsgDebug.
 void ReportForm(const Failure& failure);
+
+// The report of a process list that could not be read (IsProcessExist).
+void ReportProcessLookup(const std::string& sExeName, const Failure& failure);
 
 }  // namespace ferrix

@@ -53,7 +53,7 @@ class ShopDatabase {
   Recordset& Open(const std::string& source, int type = dbOpenDynaset) {
     CloseRows();
     JetOpenRST(database_.get(), rows_, source, type);
-    if (!rows_) engine::Raise(engine::kObjectNotSet);
+    if (!rows_) engine::Raise(kObjectNotSet);
     return *rows_;
   }
 

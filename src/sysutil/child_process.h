@@ -2,8 +2,7 @@
 // blocking.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,11 +14,12 @@ class ChildProcess {
   // Starts program with the arguments (after argv[0]) in the folder "/",
   // standard output on /dev/null and no other descriptor of ours. Standard
   // input reads input (at most a pipe's buffer, 64 KiB), then its end.
-  // Raises ferrix::Error (code: errno) when the program cannot be started.
+  // Raises ferrix::Error (code: the system's error number) when the program
+  // cannot be started.
   ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                const std::string& input = "");
 
-  pid_t id() const { return id_; }
+  int32_t id() const { return id_; }
 
   // True once the child has ended; its exit status is collected then, so it
   // does not linger as a zombie.
@@ -33,7 +33,7 @@ class ChildProcess {
   std::string EndText() const;
 
  private:
-  pid_t id_ = 0;
+  int32_t id_ = 0;
   std::optional<int> status_;
 };
 

@@ -1,7 +1,6 @@
 #include "sysutil/clock.h"
 
 #include <chrono>
-#include <ctime>
 #include <thread>
 
 namespace ferrix {
@@ -30,13 +29,7 @@ void SetTickSource(std::function<uint32_t()> source) { TickSource() = std::move(
 
 LocalTime Now() {
   if (WallSource()) return WallSource()();
-  auto now = std::chrono::system_clock::now();
-  std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm tm{};
-  localtime_r(&seconds, &tm);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
-  return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                   tm.tm_min,         tm.tm_sec,     static_cast<int>(ms.count())};
+  return SystemLocalTime();
 }
 
 void SetWallClock(std::function<LocalTime()> source) { WallSource() = std::move(source); }

@@ -19,6 +19,7 @@ struct LocalTime {
 
 LocalTime Now();
 void SetWallClock(std::function<LocalTime()> source);  // empty restores the real clock
+LocalTime SystemLocalTime();                           // the real clock, whatever is set
 
 // A plain sleep: window events are not processed.
 void SleepMs(uint32_t milliseconds);

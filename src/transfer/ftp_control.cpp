@@ -1,7 +1,6 @@
 #include "transfer/ftp_control.h"
 
 #include <curl/curl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +10,8 @@
 #include <string_view>
 
 #include "log/log.h"
+#include "sysutil/file.h"
+#include "sysutil/text.h"
 
 namespace ferrix {
 namespace {
@@ -26,13 +27,6 @@ std::string WithTrailingSlash(const std::string& folder) {
   return folder.ends_with('/') ? folder : folder + "/";
 }
 
-bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix) {
-  return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(),
-                                                    [](unsigned char a, unsigned char b) {
-                                                      return std::toupper(a) == std::toupper(b);
-                                                    });
-}
-
 // "scheme://user:secret@host" keeps only the user.
 void MaskUrlCredentials(std::string& line) {
   for (size_t scheme = line.find("://"); scheme != std::string::npos;
@@ -44,11 +38,6 @@ void MaskUrlCredentials(std::string& line) {
       line.replace(colon + 1, at - colon - 1, kMask);
     }
   }
-}
-
-int64_t SizeOf(std::FILE* file) {
-  struct stat info {};
-  return fstat(fileno(file), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
 }
 
 bool ConfirmsTransfer(long code) {
@@ -115,7 +104,7 @@ std::string TemporaryName(const std::string& remoteName) {
 }
 
 std::string Masked(std::string line, const std::string& password) {
-  if (StartsWithIgnoringCase(line, "PASS ")) line = line.substr(0, 5) + kMask;
+  if (EqualsNoCase(std::string_view(line).substr(0, 5), "PASS ")) line = line.substr(0, 5) + kMask;
   MaskUrlCredentials(line);
   if (password.empty()) return line;
   for (size_t at = line.find(password); at != std::string::npos;
@@ -178,7 +167,7 @@ void FtpControl::SendFile(const std::string& localPath, const std::string& remot
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(localPath.c_str(), "rb"),
                                                        std::fclose);
   if (!file) Fail(CURLE_READ_ERROR, localPath + ": " + std::strerror(errno));
-  const int64_t localSize = SizeOf(file.get());
+  const int64_t localSize = ferrix::FileSize(file.get());
   const std::string temporaryName = TemporaryName(remoteName);
   Settle(temporaryName, [&] {
     if (Store(file.get(), localSize, temporaryName)) Rename(temporaryName, remoteName, localSize);

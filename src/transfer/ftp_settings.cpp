@@ -1,13 +1,12 @@
 #include "transfer/ftp_settings.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
 #include "db/convert.h"
 #include "log/log.h"
+#include "sysutil/file.h"
 
 namespace ferrix {
 namespace {
@@ -16,13 +15,13 @@ const int32_t kLongestTimeout = 24 * 60 * 60;
 
 // Why ftp.ini cannot be used, or nullopt when it can.
 std::optional<std::string> Refusal(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT) return "FTP 설정 파일 없음 ... " + path;
-    return "FTP 설정 파일을 읽을 수 없음 ... " + path + " (" + std::strerror(errno) + ")";
+  bool ownerOnly = false;
+  if (const int error = IsOwnerOnly(path, ownerOnly)) {
+    if (error == ENOENT) return "FTP 설정 파일 없음 ... " + path;
+    return "FTP 설정 파일을 읽을 수 없음 ... " + path + " (" + std::strerror(error) + ")";
   }
   // The file holds a password: nobody but its owner may read it.
-  if ((info.st_mode & 077) != 0) return "FTP 설정 파일 권한 오류 ... " + path + " (chmod 600)";
+  if (!ownerOnly) return "FTP 설정 파일 권한 오류 ... " + path + " (chmod 600)";
   return std::nullopt;
 }
 

@@ -1,8 +1,5 @@
 #include "transfer/upload_common.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -10,22 +7,13 @@
 
 #include "log/log.h"
 #include "sysutil/clock.h"
+#include "sysutil/file.h"
+#include "sysutil/text.h"
 
 namespace ferrix {
 namespace {
 
 const size_t kStampLength = 15;  // YYYYMMDD_hhmmss of a script name
-
-// The first count characters of a UTF-8 text (all of it when shorter).
-std::string Utf8Prefix(const std::string& text, size_t count) {
-  size_t end = 0;
-  for (size_t taken = 0; end < text.size() && taken < count; ++taken) {
-    do {
-      ++end;
-    } while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80);
-  }
-  return text.substr(0, end);
-}
 
 // A final name of a script with this stamp: stamp_TICK.gz from the FTP
 // control, stamp_TICK_2.gz from the external uploader.
@@ -46,15 +34,14 @@ UploadNames::UploadNames(const std::string& folder, const std::string& aFileName
                          const std::string& serverDbName, const std::string& suffix)
     : localPath(folder + "/" + aFileName + ".gz"),
       remoteFolder("/FX_" + serverDbName),
-      stamp(Utf8Prefix(aFileName, kStampLength)),
+      stamp(aFileName.substr(0, Utf8PrefixLength(aFileName, kStampLength))),
       // The tick count reads as a signed number: negative from 2^31 on.
       remoteName(stamp + "_" + std::to_string(static_cast<int32_t>(TickCount())) + suffix),
       temporaryName(TemporaryName(remoteName)),
       startText(aFileName + ".gz → " + remoteFolder + "/" + remoteName) {}
 
 int64_t LocalSize(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+  return FileSize(path);
 }
 
 Upload::Upload(const TransferSettings& run, std::string procedure, const std::string& folder,
@@ -112,8 +99,7 @@ bool Upload::AlreadyOnServer(FtpControl& ctlFTP, int64_t localSize) const {
 
 bool Upload::Succeed(int statement) const {
   Log("Success & Kill " + names_.localPath);
-  if (unlink(names_.localPath.c_str()) != 0) {
-    const int error = errno;
+  if (const int error = RemoveFile(names_.localPath)) {
     Log("Delete failed ... " + names_.localPath + " (" + std::strerror(error) + ")");
     Report(statement, Error(error, names_.localPath + ": " + std::strerror(error)));
   }

@@ -93,7 +93,7 @@ std::string WhyNotSent(bool haveSettings, const std::optional<ChildProcess>& upl
 // Our child, or any other process of the uploader's name.
 bool UploaderRunning(ChildProcess& uploader) {
   const bool ours = !uploader.HasEnded();
-  return ours || IsProcessExist(kUploaderName) != 0;
+  return ours || IsProcessExist(kUploaderName, ReportProcessLookup) != 0;
 }
 
 void WaitForUploaders(ChildProcess& uploader, uint32_t start, const UploaderLimits& limits) {
@@ -109,7 +109,7 @@ void EndUploaders(ChildProcess& uploader, const UploaderLimits& limits) {
   for (int tries = 0; tries < limits.killTries; ++tries) {
     const bool ours = !uploader.HasEnded();
     if (ours) KillProcess(uploader.id());
-    const int32_t other = IsProcessExist(kUploaderName);
+    const int32_t other = IsProcessExist(kUploaderName, ReportProcessLookup);
     if (other > 0) KillProcess(other);
     if (!ours && other <= 0) return;  // none left, or the process list cannot be read
     Delay(limits.pollMs);

@@ -25,8 +25,6 @@ const std::string kTradeNameLine = "\xBB\xF3\xC8\xA3=\xC7\xD1\xBD\xC4\xB4\xE7"; 
 
 class IniTest : public ::testing::Test {
  protected:
-  IniTest() { ini_.SetFile(path_); }
-
   std::string Read(const std::string& section, const std::string& key) const {
     return ini_.ReadValue(section, key, Value("<default>")).Text();
   }
@@ -41,7 +39,7 @@ class IniTest : public ::testing::Test {
 
   test::TempFolder folder_;
   std::string path_ = folder_ / "config.ini";
-  IniAccessor ini_;
+  IniAccessor ini_{path_};
 };
 
 TEST_F(IniTest, HangulRoundTripsThroughACp949File) {
@@ -64,8 +62,7 @@ TEST_F(IniTest, MissingFileSectionOrKeyGivesTheDefault) {
   EXPECT_EQ(ini_.ReadValue("NewType", "UploadType", Value(0)), Value(0));
   EXPECT_EQ(ini_.ReadValue("Upload", "Other", Value("")), Value(""));
 
-  IniAccessor inFolder;
-  inFolder.SetFile(folder_.path());
+  const IniAccessor inFolder(folder_.path());
   EXPECT_EQ(inFolder.ReadValue("Upload", "UploadType", Value(7)), Value(7));
 }
 
@@ -152,12 +149,12 @@ TEST_F(IniTest, ReplacesTheFileWholeAndKeepsItsPermissions) {
 }
 
 TEST_F(IniTest, AFileThatCannotBeWrittenRaises) {
-  ini_.SetFile(folder_ / "missing/config.ini");
-  EXPECT_THROW(ini_.WriteValue("A", "k", Value(1)), Error);
+  IniAccessor inMissingFolder(folder_ / "missing/config.ini");
+  EXPECT_THROW(inMissingFolder.WriteValue("A", "k", Value(1)), Error);
   EXPECT_FALSE(std::filesystem::exists(folder_ / "missing"));
 
-  ini_.SetFile(folder_.path());
-  EXPECT_THROW(ini_.WriteValue("A", "k", Value(1)), Error);
+  IniAccessor aFolder(folder_.path());
+  EXPECT_THROW(aFolder.WriteValue("A", "k", Value(1)), Error);
 }
 
 TEST_F(IniTest, ALineBreakCannotSlipIntoTheFile) {
@@ -175,9 +172,10 @@ TEST(IniLog, WriteLogAppendsToTheRunLog) {
   Ctx().LogPath = folder / "20240105U.log";
   SetWallClock([] { return LocalTime{2024, 1, 5, 9, 5, 3, 7}; });
 
-  Ini().WriteLog("<e>lib_FX_A->FX_MakeSQL[Erl:=3, Eno:=5]\r\n   없음", 3, 2);
+  IniAccessor configIni(folder / "config.ini");
+  configIni.WriteLog("<e>lib_FX_A->FX_MakeSQL[Erl:=3, Eno:=5]\r\n   없음", 3, 2);
   Ctx().LogPath.clear();
-  Ini().WriteLog("second", 3, 2);
+  configIni.WriteLog("second", 3, 2);
 
   EXPECT_EQ(ReadFile(folder / "20240105U.log"),
             "[09:05:03.007] <e>lib_FX_A->FX_MakeSQL[Erl:=3, Eno:=5]\r\n   \xBE\xF8\xC0\xBD\r\n");

@@ -20,6 +20,7 @@
 #include "app/run_cycle.h"
 #include "cycle_helpers.h"
 #include "db/convert.h"
+#include "log/log.h"
 #include "support/ftp_server_process.h"
 #include "support/process_name_lock.h"
 #include "support/program_folder.h"
@@ -125,8 +126,8 @@ class CycleRun : public testing::Test {
     WriteFile(folder_ / name, ToAnsi(text));
   }
   int32_t StoredUploadType() const {
-    Ini().SetFile(folder_ / "iniUPLOAD.ini");
-    return ToLng(Ini().ReadValue("Upload", "UploadType", Value(-9)));
+    return ToLng(
+        IniAccessor(folder_ / "iniUPLOAD.ini").ReadValue("Upload", "UploadType", Value(-9)));
   }
 
   // Runs ferrix once and gives the texts it added to the run log.
@@ -359,7 +360,7 @@ TEST_F(CycleRun, RefusedSecondStartNamesTheRunThatHoldsTheLock) {
   ASSERT_THAT(holder, StartsWith(prefix));
   EXPECT_GE(holder.substr(prefix.size()), before);
   EXPECT_LE(holder.substr(prefix.size()), LocalStamp({}, "%Y-%m-%d %H:%M:%S"));
-  for (int32_t id; (id = IsProcessExist("gzip.exe")) > 0;) KillProcess(id);
+  for (int32_t id; (id = IsProcessExist("gzip.exe", ReportProcessLookup)) > 0;) KillProcess(id);
 }
 
 // A cycle that stops says where and why in the run log of every run, not

@@ -11,6 +11,7 @@
 #include "app/run_cycle.h"
 #include "app/startup.h"
 #include "cycle_helpers.h"
+#include "log/log.h"
 #include "support/process_name_lock.h"
 #include "support/temp_folder.h"
 #include "sysutil/clock.h"
@@ -39,10 +40,9 @@ class FinalWait : public ::testing::Test {
     ctx.ConfigDbPath = program_ / "config.mdb";
     ctx.DataDbPath = program_ / "data.mdb";
     NameRunFiles(ctx, Now());
-    Ini().SetFile(ctx.ConfigIniPath);
   }
   ~FinalWait() override {
-    for (int32_t id; (id = IsProcessExist("gzip.exe")) > 0;) KillProcess(id);
+    for (int32_t id; (id = IsProcessExist("gzip.exe", ReportProcessLookup)) > 0;) KillProcess(id);
   }
 
   ProcessNameLock compressorLock_{"gzip.exe"};

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "cycle_helpers.h"
+#include "log/log.h"
 #include "support/ftp_server_process.h"
 #include "support/process_name_lock.h"
 #include "support/program_folder.h"
@@ -86,7 +87,7 @@ class ServerFaultRun : public testing::TestWithParam<ServerFault> {
   }
   ~ServerFaultRun() override {
     unsetenv("WPUTRC");
-    for (int32_t id; (id = IsProcessExist("wput2.exe")) > 0;) KillProcess(id);
+    for (int32_t id; (id = IsProcessExist("wput2.exe", ReportProcessLookup)) > 0;) KillProcess(id);
   }
 
   void WriteFtpIni(int port, int responseTimeout) const {
@@ -165,7 +166,7 @@ TEST_P(ServerFaultRun, NoPartialFileUnderAFinalNameAndEveryScriptArrivesOnce) {
                                                     AllOf(StartsWith("Insert Into SellingTB ("),
                                                           EndsWith("# END #\r\n"))));
   EXPECT_THAT(WorkFiles(), IsEmpty());
-  EXPECT_EQ(IsProcessExist("wput2.exe"), 0);
+  EXPECT_EQ(IsProcessExist("wput2.exe", ReportProcessLookup), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -63,6 +63,13 @@ class ProcessTest : public ::testing::Test {
   std::vector<pid_t> children_;
 };
 
+// The look-up as the program makes it; an unreadable process list fails the test.
+int32_t Find(const std::string& name) {
+  return IsProcessExist(name, [](const std::string&, const Failure& failure) {
+    ADD_FAILURE() << "process list: " << failure.description;
+  });
+}
+
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
@@ -72,14 +79,14 @@ TEST_F(ProcessTest, FindsTheProcessWhateverTheLetterCase) {
   const std::string name = UniqueName("fx");
   const pid_t child = Start(Upper(name));
 
-  EXPECT_EQ(IsProcessExist(name), child);
-  EXPECT_EQ(IsProcessExist(Upper(name)), child);
+  EXPECT_EQ(Find(name), child);
+  EXPECT_EQ(Find(Upper(name)), child);
 }
 
 TEST_F(ProcessTest, FindsGzipStartedUnderAnUpperCaseName) {
   const pid_t child = Start("GZIP.EXE");
 
-  const int32_t id = IsProcessExist("gzip.exe");
+  const int32_t id = Find("gzip.exe");
   // A gzip.exe that another test started earlier would come first.
   EXPECT_TRUE(id == child || (id > 0 && id < child)) << id << " " << child;
 }
@@ -88,9 +95,9 @@ TEST_F(ProcessTest, ComparesWholeNamesOnly) {
   const std::string name = UniqueName("fy");
   Start("x" + name);
 
-  EXPECT_EQ(IsProcessExist(name), 0);
-  EXPECT_EQ(IsProcessExist(name.substr(1)), 0);
-  EXPECT_EQ(IsProcessExist(""), 0);
+  EXPECT_EQ(Find(name), 0);
+  EXPECT_EQ(Find(name.substr(1)), 0);
+  EXPECT_EQ(Find(""), 0);
 }
 
 TEST_F(ProcessTest, TheLowestIdOfTwoCopiesWins) {
@@ -99,7 +106,7 @@ TEST_F(ProcessTest, TheLowestIdOfTwoCopiesWins) {
   std::filesystem::remove(folder_ / name);
   const pid_t second = Start(name);
 
-  EXPECT_EQ(IsProcessExist(name), std::min(first, second));
+  EXPECT_EQ(Find(name), std::min(first, second));
 }
 
 TEST_F(ProcessTest, AKilledProcessIsNoLongerFound) {
@@ -108,9 +115,9 @@ TEST_F(ProcessTest, AKilledProcessIsNoLongerFound) {
 
   KillProcess(child);
   WaitUntilZombie(child);
-  EXPECT_EQ(IsProcessExist(name), 0) << "a zombie is not running";
+  EXPECT_EQ(Find(name), 0) << "a zombie is not running";
   Reap(child);
-  EXPECT_EQ(IsProcessExist(name), 0);
+  EXPECT_EQ(Find(name), 0);
 
   KillProcess(child);  // gone: returns quietly
 }

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "log/log.h"
 #include "support/ftp_server_process.h"
 #include "support/process_name_lock.h"
 #include "sysutil/clock.h"
@@ -37,7 +38,7 @@ class RealUploaderTest : public TransferTest {
     if (!wput_.empty()) fs::create_symlink(wput_, program_ / "wput2.exe");
   }
   ~RealUploaderTest() override {
-    for (int32_t id; (id = IsProcessExist("wput2.exe")) > 0;) KillProcess(id);
+    for (int32_t id; (id = IsProcessExist("wput2.exe", ReportProcessLookup)) > 0;) KillProcess(id);
   }
 
   const std::string wput_ = SystemWput();
@@ -92,7 +93,7 @@ TEST_F(RealUploaderTest, StalledUploaderIsVisibleByNameAndEnded) {
   });
   int32_t seen = 0;
   for (int tries = 0; tries < 300 && seen <= 0; ++tries) {
-    seen = IsProcessExist("wput2.exe");
+    seen = IsProcessExist("wput2.exe", ReportProcessLookup);
     if (seen <= 0) SleepMs(10);
   }
   ASSERT_GT(seen, 0) << "no process named wput2.exe while the upload ran";
@@ -102,7 +103,7 @@ TEST_F(RealUploaderTest, StalledUploaderIsVisibleByNameAndEnded) {
 
   EXPECT_FALSE(upload.get());
 
-  EXPECT_EQ(IsProcessExist("wput2.exe"), 0);
+  EXPECT_EQ(IsProcessExist("wput2.exe", ReportProcessLookup), 0);
   EXPECT_TRUE(fs::exists(local));
   for (const std::string& name : FileNames(serverRoot_ / "FX_shop1")) {
     EXPECT_TRUE(name.ends_with(".part")) << name;

@@ -74,7 +74,7 @@ class UploadWputTest : public TransferTest {
   }
 
   static void KillLeftovers() {
-    for (int32_t id; (id = IsProcessExist("wput2.exe")) > 0;) KillProcess(id);
+    for (int32_t id; (id = IsProcessExist("wput2.exe", ReportProcessLookup)) > 0;) KillProcess(id);
   }
 
   std::string CopyingUploaderFor(const std::string& pause) const {
@@ -264,7 +264,7 @@ TEST_P(UploadWputFailureTest, KeepsTheFileAndSwitchesTheTransport) {
   EXPECT_EQ(runLog[runLog.size() - 2], "UploadFileWPUT - Failure!");
   EXPECT_EQ(runLog.back(), std::string("UploadFileWPUT - Failure reason ... ") + c.reason);
   EXPECT_EQ(StoredUploadType(), 0);
-  EXPECT_EQ(IsProcessExist("wput2.exe"), 0);
+  EXPECT_EQ(IsProcessExist("wput2.exe", ReportProcessLookup), 0);
   EXPECT_THAT(FileNames(serverRoot_ / "FX_shop1"), ElementsAre());
   EXPECT_THAT(ReadFile(DefaultLogPath()), HasSubstr(c.report));
 }

@@ -2,17 +2,19 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <vector>
 
-#include "log/log.h"
+#include "sysutil/file.h"
+#include "sysutil/text.h"
+
+// The process list is read from /proc; the executable name is a process's comm.
 
 namespace ferrix {
 namespace {
@@ -27,12 +29,6 @@ struct ProcessEntry {
 
   bool IsRunning() const { return state != 'Z' && state != 'X'; }  // not a zombie or dead
 };
-
-std::string LowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 Failure SystemFailure(int statement) {
   const int code = errno;
@@ -75,8 +71,8 @@ std::optional<std::vector<int32_t>> ProcessIds(Failure& failure) {
 // itself hold blanks and parentheses, so it runs to the last ")". nullopt when
 // the process ended meanwhile.
 std::optional<ProcessEntry> ReadEntry(int32_t id) {
-  std::ifstream file("/proc/" + std::to_string(id) + "/stat", std::ios::binary);
-  const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string stat;
+  ReadWholeFile("/proc/" + std::to_string(id) + "/stat", stat);
   const size_t open = stat.find('(');
   const size_t close = stat.rfind(')');
   if (open == std::string::npos || close == std::string::npos || close < open ||
@@ -88,17 +84,16 @@ std::optional<ProcessEntry> ReadEntry(int32_t id) {
 
 }  // namespace
 
-int32_t IsProcessExist(const std::string& sExeName) {
+int32_t IsProcessExist(const std::string& sExeName, const ProcessLookupReport& report) {
   Failure failure;
   const auto ids = ProcessIds(failure);
   if (!ids) {
-    ReportStandard("lib_Process", "IsProcessExist", "(sExeName:=" + sExeName + ")", failure);
+    report(sExeName, failure);
     return -1;
   }
-  const std::string wanted = LowerCase(sExeName);
   for (int32_t id : *ids) {
     const auto entry = ReadEntry(id);
-    if (entry && entry->IsRunning() && LowerCase(entry->name) == wanted) return id;
+    if (entry && entry->IsRunning() && EqualsNoCase(entry->name, sExeName)) return id;
   }
   return 0;
 }
@@ -107,5 +102,7 @@ void KillProcess(int32_t processId) {
   // 0 and negative ids would signal whole process groups.
   if (processId > 0) kill(processId, SIGKILL);
 }
+
+int32_t CurrentProcessId() { return getpid(); }
 
 }  // namespace ferrix

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "log/log.h"
+#include "sysutil/error.h"
 
 extern char** environ;
 
@@ -70,9 +70,10 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   // Nothing of ours (the single-instance lock above all) may outlive us in the child.
   posix_spawn_file_actions_addclosefrom_np(actions.get(), 3);
   posix_spawn_file_actions_addchdir_np(actions.get(), "/");
-  const int error =
-      posix_spawn(&id_, program.c_str(), actions.get(), nullptr, argv.data(), environ);
+  pid_t id = 0;
+  const int error = posix_spawn(&id, program.c_str(), actions.get(), nullptr, argv.data(), environ);
   if (error != 0) throw Error(error, program + ": " + std::strerror(error));
+  id_ = id;
 }
 
 bool ChildProcess::HasEnded() {

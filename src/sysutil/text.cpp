@@ -1,0 +1,43 @@
+#include "sysutil/text.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace ferrix {
+namespace {
+
+bool IsContinuationByte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+char LowerCaseLetter(char c) {
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+}  // namespace
+
+std::string LowerCase(std::string_view text) {
+  std::string lower(text);
+  std::ranges::transform(lower, lower.begin(), LowerCaseLetter);
+  return lower;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, {}, LowerCaseLetter, LowerCaseLetter);
+}
+
+size_t Utf8CharacterCount(std::string_view text) {
+  return static_cast<size_t>(
+      std::ranges::count_if(text, [](char c) { return !IsContinuationByte(c); }));
+}
+
+size_t Utf8PrefixLength(std::string_view text, size_t count) {
+  size_t end = 0;
+  for (; end < text.size() && count > 0; --count) {
+    ++end;
+    while (end < text.size() && IsContinuationByte(text[end])) ++end;
+  }
+  return end;
+}
+
+}  // namespace ferrix

@@ -1,0 +1,19 @@
+// Small text helpers shared by every layer. Letter case is that of ASCII:
+// names, keys and SQL words; Hangul has none.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ferrix {
+
+std::string LowerCase(std::string_view text);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// Characters of UTF-8 text: their number, and the byte length of the first
+// count of them (all of the text when it has fewer).
+size_t Utf8CharacterCount(std::string_view text);
+size_t Utf8PrefixLength(std::string_view text, size_t count);
+
+}  // namespace ferrix
