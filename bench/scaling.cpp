@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "app/ini_accessor.h"
-#include "app/run_context.h"
 #include "export/export.h"
 
 namespace fs = std::filesystem;
@@ -140,25 +139,26 @@ int64_t DumpBytes(const fs::path& work) {
   return bytes;
 }
 
-// The run context of a pending-mode run in the work folder, with the shop's
+// The settings of a pending-mode run in the work folder, with the shop's
 // names from its config.ini.
-void PointContextAt(const fs::path& work) {
-  ferrix::RunContext& ctx = ferrix::Ctx();
-  ctx = ferrix::RunContext{};
-  ctx.ProgramFolder = work;
-  ctx.QuietMode = true;
-  ctx.ConfigIniPath = work / "config.ini";
-  ctx.ConfigDbPath = work / "config.mdb";
-  ctx.DataDbPath = work / "data.mdb";
-  ctx.ScriptPath = work / "bench.sql";
-  ctx.LogPath = work / "benchU.log";
-  ferrix::Ini().SetFile(ctx.ConfigIniPath);
-  auto manager = [](const char* key) {
-    return ferrix::Ini().ReadValue("경영자", key, ferrix::Value("")).Text();
+ferrix::ExportSettings PendingRun(const fs::path& work) {
+  const ferrix::IniAccessor config(work / "config.ini");
+  auto manager = [&](const char* key) {
+    return config.ReadValue("경영자", key, ferrix::Value("")).Text();
   };
-  ctx.Group = manager("Group");
-  ctx.Sangho = manager("상호");
-  ctx.Chairman = manager("대표자");
+  ferrix::ExportSettings run;
+  run.QuietMode = true;
+  run.ConfigDbPath = work / "config.mdb";
+  run.DataDbPath = work / "data.mdb";
+  run.OutgoDbPath = work / "outgo.mdb";
+  run.ScriptPath = work / "bench.sql";
+  run.LogPath = work / "benchU.log";
+  run.MarkJournalPath = work / "MarkJournal.dat";
+  run.Group = manager("Group");
+  run.Sangho = manager("상호");
+  run.Chairman = manager("대표자");
+  run.ApplyDCinRO = config.ReadValue("NewType", "ApplyDCinRO", false);
+  return run;
 }
 
 // The point-of-sale program writing while the export runs: every 10 ms a
@@ -232,13 +232,13 @@ ExportRun RunExport(const fs::path& work) {
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     close(pipeFds[0]);
-    PointContextAt(work);
+    const ferrix::ExportSettings run = PendingRun(work);
     ChildFigures figures;
     bool done = false;
     {
       const Till till(work);
       const Clock::time_point start = Clock::now();
-      done = ferrix::FX_MakeSQL();
+      done = ferrix::FX_MakeSQL(run, [](const std::string&) {}).done;
       figures.seconds = SecondsSince(start);
       figures.tillWaitSeconds = till.LongestWaitSeconds();
     }

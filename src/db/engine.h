@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "db/value.h"
+#include "log/log.h"
 
 namespace ferrix::engine {
 
-// Jet error numbers this layer raises besides the engine's own codes.
-constexpr long kObjectNotSet = 91;
+// Jet error numbers this layer raises besides the engine's own codes and
+// kObjectNotSet (log/log.h).
 constexpr long kFieldNotUpdatable = 3164;
 constexpr long kRecordDeleted = 3167;
 constexpr long kUpdateWithoutEdit = 3020;

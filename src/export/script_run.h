@@ -23,6 +23,9 @@ class ScriptRun {
   // their first Rate; nothing until read.
   std::optional<std::map<std::string, Value>> fees;
 
+  // Sources that had rows.
+  int32_t sourceCount = 0;
+
  private:
   std::set<int32_t> touchedDays_;
 };

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/run_context.h"
 #include "log/log.h"
 #include "sysutil/text_codec.h"
 
@@ -26,7 +25,7 @@ UploadScript::~UploadScript() {
 }
 
 void UploadScript::Write(const std::string& text) {
-  if (fd_ >= 0 && path_ != Ctx().ScriptPath) Close();
+  if (fd_ >= 0 && path_ != target_) Close();
   if (fd_ < 0) Open();
   if (failure_) Fail(failure_);
   buffer_ += ToAnsi(text);
@@ -59,16 +58,16 @@ void UploadScript::Close() {
 }
 
 int64_t UploadScript::Length() {
-  if (fd_ >= 0 && path_ == Ctx().ScriptPath) return written_ + static_cast<int64_t>(buffer_.size());
+  if (fd_ >= 0 && path_ == target_) return written_ + static_cast<int64_t>(buffer_.size());
   struct stat file{};
-  return stat(Ctx().ScriptPath.c_str(), &file) == 0 ? file.st_size : 0;
+  return stat(target_.c_str(), &file) == 0 ? file.st_size : 0;
 }
 
 // A cut within the buffer costs nothing; a cut below what was written out
 // also clears a failed write, whose partial bytes lie beyond it.
 void UploadScript::TruncateTo(int64_t length) {
-  if (fd_ < 0 || path_ != Ctx().ScriptPath) {
-    if (truncate(Ctx().ScriptPath.c_str(), length) != 0 && errno != ENOENT) Fail(errno);
+  if (fd_ < 0 || path_ != target_) {
+    if (truncate(target_.c_str(), length) != 0 && errno != ENOENT) Fail(errno);
     return;
   }
   if (length >= written_ && !failure_) {
@@ -84,7 +83,7 @@ void UploadScript::TruncateTo(int64_t length) {
 }
 
 void UploadScript::Open() {
-  path_ = Ctx().ScriptPath;
+  path_ = target_;
   failure_ = 0;
   buffer_.clear();
   fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);

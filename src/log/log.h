@@ -13,8 +13,12 @@ namespace ferrix {
 bool WriteText(const std::string& text, const std::string& filePath);
 bool MsgFile(const std::string& text, const std::string& filePath);    // "HH:nn:ss " + text
 bool MsgFileMS(const std::string& text, const std::string& filePath);  // "[HH:nn:ss.mmm] " + text
-void MsgDebug(const std::string& text);  // "[HH:nn:ss.mmm]" + text, only at DebugLevel 4
+void MsgDebug(const std::string& text);  // "[HH:nn:ss.mmm]" + text, only at debugLevel 4
 
+// Where the default daily log lies and whether MsgDebug writes, set once at
+// start-up. Until then the daily log lies beside the executable and MsgDebug
+// writes nothing.
+void ConfigureDebugLog(const std::string& programFolder, int debugLevel);
 std::string DefaultLogPath();
 
 // Message boxes of the writers and of start-up. None waits for a person: the
@@ -24,6 +28,12 @@ std::string DefaultLogPath();
 using MessageBoxHandler = std::function<void(const std::string& title, const std::string& text)>;
 void ShowMessageBox(const std::string& title, const std::string& text);
 void SetMessageBoxHandler(MessageBoxHandler handler);  // empty: standard error only
+
+// The runtime's error numbers that the procedures raise themselves.
+constexpr long kOverflow = 6;
+constexpr long kTypeMismatch = 13;
+constexpr long kObjectNotSet = 91;
+constexpr long kInvalidUseOfNull = 94;
 
 // An error raised inside a procedure (an engine error of the database layer,
 // a failing file or settings access) and trapped by that procedure's own

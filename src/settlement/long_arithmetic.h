@@ -5,11 +5,9 @@
 #include <cstdint>
 
 #include "db/value.h"
+#include "log/log.h"
 
 namespace ferrix {
-
-constexpr long kOverflow = 6;
-constexpr long kTypeMismatch = 13;
 
 // a + b and a - b; raise kOverflow outside the 32-bit range.
 int32_t AddLong(int32_t a, int32_t b);

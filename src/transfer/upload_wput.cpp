@@ -7,6 +7,7 @@
 #include "db/convert.h"
 #include "log/log.h"
 #include "sysutil/clock.h"
+#include "sysutil/events.h"
 #include "sysutil/process.h"
 #include "sysutil/child_process.h"
 #include "transfer/ftp_control.h"

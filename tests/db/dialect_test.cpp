@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app/run_context.h"
 #include "db/jet.h"
+#include "log/log.h"
 #include "support/temp_folder.h"
 
 namespace ferrix {
@@ -17,7 +17,7 @@ namespace {
 class JetDialect : public ::testing::Test {
  protected:
   JetDialect() {
-    Ctx().ProgramFolder = folder_.path();
+    ConfigureDebugLog(folder_.path(), 0);
     Execute(
         "CREATE TABLE Credit_code (Card_Kind TEXT PRIMARY KEY, Rate REAL);"
         "INSERT INTO Credit_code VALUES ('BC', 3.0), ('Lotte''s', 2.0), ('신한', 3.5);"
@@ -25,7 +25,7 @@ class JetDialect : public ::testing::Test {
         "INSERT INTO Selling VALUES (1, '2009-03-13', 100), (2, '2009-03-14', 200),"
         "(3, '2009-03-15', 300);");
   }
-  ~JetDialect() override { Ctx().ProgramFolder.clear(); }
+  ~JetDialect() override { ConfigureDebugLog("", 0); }
 
   void Execute(const std::string& sql) {
     sqlite3* handle = nullptr;
@@ -39,7 +39,7 @@ class JetDialect : public ::testing::Test {
   std::unique_ptr<Recordset> Query(const std::string& sql) {
     database_.reset();
     std::unique_ptr<Recordset> rows;
-    if (!JetOpenDB(database_, path_) || !JetOpenRST(database_.get(), rows, sql, dbOpenDynaset)) {
+    if (!JetOpenDB(database_, path_, "") || !JetOpenRST(database_.get(), rows, sql, dbOpenDynaset)) {
       return nullptr;
     }
     return rows;

@@ -8,7 +8,6 @@
 #include <future>
 #include <thread>
 
-#include "app/run_context.h"
 #include "db/convert.h"
 #include "log/log.h"
 #include "support/temp_folder.h"
@@ -57,8 +56,7 @@ class OtherProgram {
 class JetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Ctx().DebugLevel = 4;
-    Ctx().ProgramFolder = folder_.path();
+    ConfigureDebugLog(folder_.path(), 4);
     ASSERT_EQ(
         shop_.Execute("CREATE TABLE Selling (s_ID INTEGER PRIMARY KEY, rDate DATE, time_modified "
                       "DATETIME, time_in TIME, odd_date DATE, Name TEXT, Price INTEGER, rate REAL, "
@@ -70,8 +68,7 @@ class JetTest : public ::testing::Test {
         SQLITE_OK);
   }
   void TearDown() override {
-    Ctx().DebugLevel = 0;
-    Ctx().ProgramFolder.clear();
+    ConfigureDebugLog("", 0);
   }
 
   // Sales 1..6 on three days, out of id order; 3 and 6 already uploaded.
@@ -85,7 +82,7 @@ class JetTest : public ::testing::Test {
 
   std::unique_ptr<Database> OpenShop() {
     std::unique_ptr<Database> database;
-    EXPECT_TRUE(JetOpenDB(database, path_));
+    EXPECT_TRUE(JetOpenDB(database, path_, ""));
     return database;
   }
 
@@ -122,7 +119,7 @@ TEST_F(JetTest, MissingFileIsReportedWithoutOpening) {
   std::vector<std::string> expected;
   for (const std::string& path : paths) {
     std::unique_ptr<Database> database;
-    EXPECT_FALSE(JetOpenDB(database, path)) << path;
+    EXPECT_FALSE(JetOpenDB(database, path, "")) << path;
     EXPECT_EQ(database, nullptr);
     expected.push_back("E))JetOpenDB[0/]" + path + " 파일을 열 수 없어 Open Function 종료......");
   }
@@ -133,7 +130,7 @@ TEST_F(JetTest, FileThatIsNoDatabaseGivesTheEngineError) {
   const std::string path = folder_ / "config.mdb";
   test::WriteFile(path, std::string(4096, 'x'));
   std::unique_ptr<Database> database;
-  EXPECT_FALSE(JetOpenDB(database, path));
+  EXPECT_FALSE(JetOpenDB(database, path, ""));
   EXPECT_EQ(database, nullptr);
   EXPECT_EQ(LogLines(),
             std::vector<std::string>{"E)JetOpenDB[0]" + path + ": (26) file is not a database"});

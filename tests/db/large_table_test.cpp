@@ -45,7 +45,7 @@ TEST(LargeTable, VisitingAMillionRowsHoldsNoRows) {
   const long before = PeakResidentKb();
 
   std::unique_ptr<Database> database;
-  ASSERT_TRUE(JetOpenDB(database, path));
+  ASSERT_TRUE(JetOpenDB(database, path, ""));
   std::unique_ptr<Recordset> sales;
   ASSERT_TRUE(JetOpenRST(database.get(), sales,
                          "SELECT * FROM Selling WHERE (c_upload = 0 Or c_upload is null) "

@@ -29,10 +29,10 @@
 
 #include "mariadb_server.h"
 #include "run_tool.h"
-#include "shop_database.h"
 #include "support/ftp_server_process.h"
 #include "support/process_name_lock.h"
 #include "support/program_folder.h"
+#include "support/sqlite_file.h"
 
 namespace ferrix::test {
 namespace {
@@ -252,7 +252,9 @@ class HeadOffice : public testing::Test {
                   "--end-date", Day(0), "--server-name", kServerName, "--group", kGroup,
                   "--trade-name", kTradeName, "--owner", kOwner});
     if (made.status != 0) throw std::runtime_error("make_shop.py failed: " + made.err);
-    shop_ = std::make_unique<ShopDatabase>(folder_->path());
+    // data.mdb, with config.mdb attached as "config".
+    shop_ = std::make_unique<SqliteFile>(folder_->path() + "/data.mdb");
+    shop_->Execute("ATTACH DATABASE " + Literal(folder_->path() + "/config.mdb") + " AS config");
   }
 
   // A run that sends what is pending; the head office loads it later. What
@@ -365,7 +367,7 @@ SELECT 'entry', ei_id, rDate, 0 FROM Employee_Item
                    HeadOfficeRows("DailyDataTB", "DD_GROUP, DD_SANGHO, DD_CHAIRMAN, DD_RDATE"));
   }
 
-  // Line breaks inside values are shown as \r and \n, as ShopDatabase::Rows
+  // Line breaks inside values are shown as \r and \n, as SqliteFile::Rows
   // shows them, so that a row stays one line of the client's output.
   std::vector<std::string> HeadOfficeRows(const std::string& table, const std::string& columns) {
     const std::string names =
@@ -480,7 +482,7 @@ SELECT 'entry', ei_id, rDate, 0 FROM Employee_Item
   std::optional<ProgramFolder> folder_;
   TempFolder ftpRoot_;
   std::unique_ptr<FtpServerProcess> ftp_;
-  std::unique_ptr<ShopDatabase> shop_;
+  std::unique_ptr<SqliteFile> shop_;
   std::set<int> salesWithOwnCardRows_;  // card rows last sent by the sales export
   std::set<std::string> summaryDays_;   // days whose daily summary was sent
   std::string lastRunLog_;              // the run log lines of the last run

@@ -199,8 +199,7 @@ TEST_P(MarkerNotADate, IsLoggedAndTheRunGoesOn) {
   ExpectRunEnded(texts);
   EXPECT_THAT(texts, Contains("[Mjob] 생성시간 형식 오류 ... " + marker));
   ExpectEverythingSent();
-  IniAccessor mjob;
-  mjob.SetFile(Path("MJob.ini"));
+  const IniAccessor mjob(Path("MJob.ini"));
   EXPECT_EQ(mjob.ReadValue("UPLOAD", "UploadMaking", Value("<missing>")), Value(""));
 }
 

@@ -13,6 +13,7 @@
 #include "app/ini_accessor.h"
 #include "app/run_context.h"
 #include "db/convert.h"
+#include "log/log.h"
 #include "sysutil/clock.h"
 #include "sysutil/text_codec.h"
 
@@ -34,6 +35,7 @@ TransferTest::TransferTest() {
 
 TransferTest::~TransferTest() {
   SetTickSource({});
+  ConfigureDebugLog("", 0);
 }
 
 std::string TransferTest::MakeCompressedScript(const std::string& baseName,

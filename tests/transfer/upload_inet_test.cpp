@@ -118,7 +118,7 @@ TEST_P(UploadInetFailureTest, KeepsTheFileAndSwitchesTheTransport) {
   const std::string bytes = SampleBytes(c.bytes);
   const std::string local = MakeCompressedScript("20240105_093000", bytes);
   Ctx().UploadType = c.uploadTypeAtStart;
-  Ctx().DebugLevel = 4;  // error reports too must not carry the password
+  ConfigureDebugLog(Ctx().ProgramFolder, 4);  // error reports too must not carry the password
 
   EXPECT_FALSE(UploadFileINet(WorkFolder(), "20240105_093000"));
 
@@ -229,7 +229,7 @@ TEST_F(UploadInetTest, FileThatCannotBeDeletedStillCountsAsSent) {
   FtpServerProcess server(serverRoot_.path(), kUser, kPassword);
   WriteFtpIni(server.port());
   const std::string local = MakeCompressedScript("20240105_093000", "abc");
-  Ctx().DebugLevel = 4;
+  ConfigureDebugLog(Ctx().ProgramFolder, 4);
   UndeletableFolder keep(WorkFolder());
   if (!keep.active()) GTEST_SKIP() << "cannot protect a folder from deletions here";
 
@@ -247,7 +247,7 @@ TEST_F(UploadInetTest, FileThatCannotBeDeletedStillCountsAsSent) {
 TEST_F(UploadInetTest, MissingLocalFileFailsWithItsErrorReport) {
   FtpServerProcess server(serverRoot_.path(), kUser, kPassword);
   WriteFtpIni(server.port());
-  Ctx().DebugLevel = 4;
+  ConfigureDebugLog(Ctx().ProgramFolder, 4);
 
   EXPECT_FALSE(UploadFileINet(WorkFolder(), "20240105_093000"));
 

@@ -179,7 +179,7 @@ TEST_F(UploadWputTest, FileThatCannotBeDeletedGivesFalseAfterTheSuccessLine) {
   WriteFtpIni(server_.port());
   const std::string local = MakeCompressedScript("20240105_093000", "abc");
   InstallUploader(CopyingUploaderFor("0"));
-  Ctx().DebugLevel = 4;
+  ConfigureDebugLog(Ctx().ProgramFolder, 4);
   UndeletableFolder keep(WorkFolder());
   if (!keep.active()) GTEST_SKIP() << "cannot protect a folder from deletions here";
 
@@ -211,7 +211,7 @@ TEST_P(UploadWputFailureTest, KeepsTheFileAndSwitchesTheTransport) {
   const std::string local = MakeCompressedScript("20240105_093000", "abc");
   if (c.uploader) InstallUploader(c.uploader);
   Ctx().UploadType = 1;
-  Ctx().DebugLevel = 4;
+  ConfigureDebugLog(Ctx().ProgramFolder, 4);
 
   EXPECT_FALSE(UploadFileWPUT(WorkFolder(), "20240105_093000", kShortLimits));
 
