@@ -6,14 +6,10 @@
 #include <cmath>
 #include <limits>
 
+#include "db/sql_text.h"
+
 namespace ferrix {
 namespace {
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 std::optional<double> WordValue(const std::string& lowerText) {
   if (lowerText == "true") return -1.0;
@@ -65,7 +61,7 @@ double ReadNumberPrefix(std::string_view text) {
 
 double LenientNumber(const Value& value, bool trimSpaces) {
   const std::string text = value.Text();
-  if (auto word = WordValue(Lower(text))) return *word;
+  if (auto word = WordValue(LowerCase(text))) return *word;
   const std::string digits = WithoutCommas(text);
   return ReadNumberPrefix(trimSpaces ? TrimSpaces(digits) : std::string_view(digits));
 }
@@ -93,7 +89,7 @@ double ToDbl(const Value& value) {
 
 bool ToBool(const Value& value) {
   if (value == Value(true)) return true;
-  const std::string lower = Lower(value.Text());
+  const std::string lower = LowerCase(value.Text());
   if (lower == "true" || lower == "yes" || lower == "t" || lower == "y") return true;
   return ToDbl(value) != 0;
 }

@@ -213,11 +213,22 @@ void AppendApart(std::string& sql, std::string_view piece) {
 
 }  // namespace
 
+namespace {
+
+char LowerLetter(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return LowerLetter(x) == LowerLetter(y); });
+}
+
+std::string LowerCase(std::string text) {
+  for (char& c : text) c = LowerLetter(c);
+  return text;
 }
 
 std::vector<Token> Tokenize(std::string_view sql) {

@@ -9,7 +9,9 @@
 
 namespace ferrix {
 
+// Letter case as the engine folds it: A to Z only.
 bool EqualsNoCase(std::string_view a, std::string_view b);
+std::string LowerCase(std::string text);
 
 enum class TokenKind { Space, Word, Text, Name, Date, Symbol };
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "db/convert.h"
+#include "db/sql_text.h"
 #include "export/export.h"
 #include "export/script_procedure.h"
 #include "export/script_run.h"
@@ -12,11 +13,8 @@ namespace ferrix {
 namespace {
 
 // Card kinds compare as the database compares texts: letter case aside.
-std::string FoldedKind(std::string kind) {
-  for (char& c : kind) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return kind;
+std::string FoldedKind(const std::string& kind) {
+  return LowerCase(kind);
 }
 
 // Read once per run: a locked config.mdb would otherwise cost its wait for
@@ -28,7 +26,9 @@ std::map<std::string, Value> ReadFeeTable(const ExportSettings& run) {
   try {
     JetOpenDB(config, run.ConfigDbPath, run.LogPath);
     codes = OpenRows(config.get(), "SELECT Card_Kind, Rate From Credit_code");
-    VisitRows(*codes, [&] { fees.emplace(FoldedKind(codes->Field("Card_Kind").Text()), codes->Field("Rate")); });
+    VisitRows(*codes, [&] {
+      fees.emplace(FoldedKind(codes->Field("Card_Kind").Text()), codes->Field("Rate"));
+    });
   } catch (...) {
     CloseQuietly(codes);
     CloseQuietly(config);
@@ -72,7 +72,8 @@ bool SamePayment(const Recordset& one, const Recordset& other) {
   return true;
 }
 
-std::string CardItemInsert(const ExportSettings& run, const Recordset& card, SignNameForm signName) {
+std::string CardItemInsert(const ExportSettings& run, const Recordset& card,
+                           SignNameForm signName) {
   Fees(run);
   const int16_t rate = Rate_call(run, card.Field("card_kind").Text());
   const Value price = card.Field("price_cards");

@@ -111,7 +111,9 @@ std::optional<JournaledBatch> ReadJournal(const std::string& journalPath) {
 
 void SetMarks(const JournaledBatch& batch, const std::string& runLogPath) {
   std::unique_ptr<Database> database;
-  if (!JetOpenDB(database, batch.database, runLogPath)) throw Error(kOdbcConnectFailed, batch.database);
+  if (!JetOpenDB(database, batch.database, runLogPath)) {
+    throw Error(kOdbcConnectFailed, batch.database);
+  }
   database->BeginTrans();
   try {
     for (const JournaledMark& mark : batch.marks) {

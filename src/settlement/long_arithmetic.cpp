@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "db/sql_text.h"
 #include "log/log.h"
 
 namespace ferrix {
@@ -31,13 +32,6 @@ std::string Trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return {};
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-bool EqualsNoCase(const std::string& text, const std::string& word) {
-  return std::equal(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) ==
-           std::tolower(static_cast<unsigned char>(b));
-  });
 }
 
 bool TextAsBoolean(const std::string& text) {

@@ -1,7 +1,6 @@
 // Queries in the Jet dialect keep Jet's meaning on a shop file: each case
 // holds rows on which SQLite's own reading of the text gives another result.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <initializer_list>
 #include <memory>
@@ -9,6 +8,7 @@
 
 #include "db/jet.h"
 #include "log/log.h"
+#include "support/sqlite_file.h"
 #include "support/temp_folder.h"
 
 namespace ferrix {
@@ -27,13 +27,7 @@ class JetDialect : public ::testing::Test {
   }
   ~JetDialect() override { ConfigureDebugLog("", 0); }
 
-  void Execute(const std::string& sql) {
-    sqlite3* handle = nullptr;
-    sqlite3_open(path_.c_str(), &handle);
-    const int result = sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_close(handle);
-    ASSERT_EQ(result, SQLITE_OK) << sql;
-  }
+  void Execute(const std::string& sql) { test::SqliteFile(path_).Execute(sql); }
 
   // The query opened through the database layer; null when it failed.
   std::unique_ptr<Recordset> Query(const std::string& sql) {
