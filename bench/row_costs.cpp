@@ -2,7 +2,6 @@
 // code page of the script, a field looked up by name, the per-sale item query
 // and the card fee lookup. Each runs on a small shop made from schema/.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include "db/value.h"
 #include "export/export.h"
 #include "export/head_office_text.h"
+#include "support/sqlite_file.h"
 #include "sysutil/text_codec.h"
 
 namespace fs = std::filesystem;
@@ -27,12 +27,7 @@ namespace {
 using ferrix::Value;
 
 void Exec(const fs::path& database, const std::string& sql) {
-  sqlite3* db = nullptr;
-  const bool done = sqlite3_open(database.c_str(), &db) == SQLITE_OK &&
-                    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-  const std::string message = sqlite3_errmsg(db);
-  sqlite3_close(db);
-  if (!done) throw std::runtime_error(database.string() + ": " + message);
+  ferrix::test::SqliteFile(database).Execute(sql);
 }
 
 std::string ReadSchema(const std::string& name) {

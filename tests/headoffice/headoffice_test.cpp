@@ -197,21 +197,12 @@ enum class Reports { None, Expected };
 // write lock, or a read that keeps every commit waiting.
 class DatabaseHold {
  public:
-  DatabaseHold(const std::string& path, const char* begin) {
-    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK ||
-        sqlite3_exec(db_, begin, nullptr, nullptr, nullptr) != SQLITE_OK) {
-      throw std::runtime_error(sqlite3_errmsg(db_));
-    }
+  DatabaseHold(const std::string& path, const char* begin) : database_(path, 0) {
+    database_.Execute(begin);
   }
-  ~DatabaseHold() {
-    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db_);
-  }
-  DatabaseHold(const DatabaseHold&) = delete;
-  DatabaseHold& operator=(const DatabaseHold&) = delete;
 
  private:
-  sqlite3* db_ = nullptr;
+  SqliteFile database_;  // closing ends the transaction, which wrote nothing
 };
 
 const char kWriteLock[] = "BEGIN EXCLUSIVE";
@@ -745,15 +736,10 @@ TEST_F(HeadOfficeScenarios, EveryRowOnceAndCurrentWhateverHappensDuringARun) {
 // the change on.
 class Till {
  public:
-  explicit Till(const std::string& dataDb) {
-    if (sqlite3_open(dataDb.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("till");
-    sqlite3_busy_timeout(db_, 60000);
+  explicit Till(const std::string& dataDb) : database_(dataDb, 60000) {
     thread_ = std::thread([this] { Trade(); });
   }
-  ~Till() {
-    Stop();
-    sqlite3_close(db_);
-  }
+  ~Till() { Stop(); }
   Till(const Till&) = delete;
   Till& operator=(const Till&) = delete;
 
@@ -772,7 +758,7 @@ class Till {
         " WHERE S_ID = (SELECT S_ID FROM Selling WHERE S_ID NOT IN (SELECT s_id FROM Credit2)"
         " ORDER BY random() LIMIT 1)";
     while (!stop_) {
-      if (sqlite3_exec(db_, change, nullptr, nullptr, nullptr) == SQLITE_OK) {
+      if (sqlite3_exec(database_.handle(), change, nullptr, nullptr, nullptr) == SQLITE_OK) {
         ++changes_;
       } else {
         ++refused_;
@@ -781,7 +767,7 @@ class Till {
     }
   }
 
-  sqlite3* db_ = nullptr;
+  SqliteFile database_;
   std::atomic<bool> stop_ = false;
   std::atomic<int> changes_ = 0;
   std::atomic<int> refused_ = 0;
