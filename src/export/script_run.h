@@ -1,6 +1,6 @@
-// What the exporters of one run share besides the RunContext: the business
-// days that the exported rows touch, and the card fee table, read once per
-// run.
+// What the exporters of one run share besides its ExportSettings: the
+// business days that the exported rows touch, the card fee table, read once
+// per run, and the count of sources that had rows.
 #pragma once
 
 #include <cstdint>
