@@ -2,7 +2,6 @@
 // code page of the script, a field looked up by name, the per-sale item query
 // and the card fee lookup. Each runs on a small shop made from schema/.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,11 +12,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/run_context.h"
 #include "db/convert.h"
 #include "db/jet.h"
 #include "db/value.h"
 #include "export/export.h"
+#include "export/head_office_text.h"
+#include "support/sqlite_file.h"
 #include "sysutil/text_codec.h"
 
 namespace fs = std::filesystem;
@@ -27,12 +27,7 @@ namespace {
 using ferrix::Value;
 
 void Exec(const fs::path& database, const std::string& sql) {
-  sqlite3* db = nullptr;
-  const bool done = sqlite3_open(database.c_str(), &db) == SQLITE_OK &&
-                    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-  const std::string message = sqlite3_errmsg(db);
-  sqlite3_close(db);
-  if (!done) throw std::runtime_error(database.string() + ": " + message);
+  ferrix::test::SqliteFile(database).Execute(sql);
 }
 
 std::string ReadSchema(const std::string& name) {
@@ -61,16 +56,17 @@ class SmallShop {
              "(3, 1, 9, '콜라', '2024-03-15 12:30:00', '2024-03-15');");
     Exec(folder_ / "config.mdb",
          ReadSchema("config.sql") + "INSERT INTO Credit_code VALUES ('BC', 3.0), ('신한', 3.5);");
-    ferrix::RunContext& ctx = ferrix::Ctx();
-    ctx.ProgramFolder = folder_;
-    ctx.QuietMode = true;
-    ctx.DataDbPath = folder_ / "data.mdb";
-    ctx.ConfigDbPath = folder_ / "config.mdb";
+    run_.QuietMode = true;
+    run_.DataDbPath = folder_ / "data.mdb";
+    run_.ConfigDbPath = folder_ / "config.mdb";
   }
   ~SmallShop() { fs::remove_all(folder_); }
 
+  const ferrix::ExportSettings& run() const { return run_; }
+
  private:
   fs::path folder_;
+  ferrix::ExportSettings run_;
 };
 
 const SmallShop& Shop() {
@@ -79,9 +75,8 @@ const SmallShop& Shop() {
 }
 
 std::unique_ptr<ferrix::Database> OpenData() {
-  Shop();
   std::unique_ptr<ferrix::Database> db;
-  if (!ferrix::JetOpenDB(db, ferrix::Ctx().DataDbPath)) throw std::runtime_error("no data.mdb");
+  if (!ferrix::JetOpenDB(db, Shop().run().DataDbPath, "")) throw std::runtime_error("no data.mdb");
   return db;
 }
 
@@ -145,8 +140,8 @@ BENCHMARK(BM_OpenItemQuery);
 
 // The card fee rate that every card payment row looks up.
 void BM_RateCall(benchmark::State& state) {
-  Shop();
-  for (auto _ : state) benchmark::DoNotOptimize(ferrix::Rate_call("BC"));
+  const ferrix::ExportSettings& run = Shop().run();
+  for (auto _ : state) benchmark::DoNotOptimize(ferrix::Rate_call(run, "BC"));
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RateCall);

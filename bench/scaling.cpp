@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -26,8 +27,8 @@
 #include <vector>
 
 #include "app/ini_accessor.h"
-#include "app/run_context.h"
 #include "export/export.h"
+#include "support/sqlite_file.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -73,19 +74,8 @@ void CopyShop(const fs::path& shop, const fs::path& work) {
 }
 
 int64_t PendingSales(const fs::path& dataDb) {
-  sqlite3* db = nullptr;
-  sqlite3_stmt* statement = nullptr;
-  int64_t count = -1;
-  if (sqlite3_open_v2(dataDb.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-      sqlite3_prepare_v2(db, "SELECT count(*) FROM Selling WHERE c_upload = 0 OR c_upload IS NULL",
-                         -1, &statement, nullptr) == SQLITE_OK &&
-      sqlite3_step(statement) == SQLITE_ROW) {
-    count = sqlite3_column_int64(statement, 0);
-  }
-  sqlite3_finalize(statement);
-  sqlite3_close(db);
-  if (count < 0) throw std::runtime_error("cannot count the pending sales of " + dataDb.string());
-  return count;
+  return ferrix::test::SqliteFile(dataDb).Number(
+      "SELECT count(*) FROM Selling WHERE c_upload = 0 OR c_upload IS NULL");
 }
 
 // Starts `sqlite3 database .dump` writing to outputFd, which it then owns.
@@ -140,25 +130,26 @@ int64_t DumpBytes(const fs::path& work) {
   return bytes;
 }
 
-// The run context of a pending-mode run in the work folder, with the shop's
+// The settings of a pending-mode run in the work folder, with the shop's
 // names from its config.ini.
-void PointContextAt(const fs::path& work) {
-  ferrix::RunContext& ctx = ferrix::Ctx();
-  ctx = ferrix::RunContext{};
-  ctx.ProgramFolder = work;
-  ctx.QuietMode = true;
-  ctx.ConfigIniPath = work / "config.ini";
-  ctx.ConfigDbPath = work / "config.mdb";
-  ctx.DataDbPath = work / "data.mdb";
-  ctx.ScriptPath = work / "bench.sql";
-  ctx.LogPath = work / "benchU.log";
-  ferrix::Ini().SetFile(ctx.ConfigIniPath);
-  auto manager = [](const char* key) {
-    return ferrix::Ini().ReadValue("경영자", key, ferrix::Value("")).Text();
+ferrix::ExportSettings PendingRun(const fs::path& work) {
+  const ferrix::IniAccessor config(work / "config.ini");
+  auto manager = [&](const char* key) {
+    return config.ReadValue("경영자", key, ferrix::Value("")).Text();
   };
-  ctx.Group = manager("Group");
-  ctx.Sangho = manager("상호");
-  ctx.Chairman = manager("대표자");
+  ferrix::ExportSettings run;
+  run.QuietMode = true;
+  run.ConfigDbPath = work / "config.mdb";
+  run.DataDbPath = work / "data.mdb";
+  run.OutgoDbPath = work / "outgo.mdb";
+  run.ScriptPath = work / "bench.sql";
+  run.LogPath = work / "benchU.log";
+  run.MarkJournalPath = work / "MarkJournal.dat";
+  run.Group = manager("Group");
+  run.Sangho = manager("상호");
+  run.Chairman = manager("대표자");
+  run.ApplyDCinRO = config.ReadValue("NewType", "ApplyDCinRO", false);
+  return run;
 }
 
 // The point-of-sale program writing while the export runs: every 10 ms a
@@ -169,17 +160,13 @@ class Till {
  public:
   explicit Till(const fs::path& work) {
     for (const char* name : {"data.mdb", "config.mdb"}) {
-      sqlite3* db = nullptr;
-      if (sqlite3_open((work / name).c_str(), &db) != SQLITE_OK) throw std::runtime_error(name);
-      sqlite3_busy_timeout(db, 600000);
-      databases_.push_back(db);
+      databases_.push_back(std::make_unique<ferrix::test::SqliteFile>(work / name, 600000));
     }
     thread_ = std::thread([this] { Trade(); });
   }
   ~Till() {
     stop_ = true;
     thread_.join();
-    for (sqlite3* db : databases_) sqlite3_close(db);
   }
   Till(const Till&) = delete;
   Till& operator=(const Till&) = delete;
@@ -194,8 +181,9 @@ class Till {
     while (!stop_) {
       for (size_t i = 0; i < databases_.size(); ++i) {
         const Clock::time_point start = Clock::now();
-        if (sqlite3_exec(databases_[i], writes[i], nullptr, nullptr, nullptr) != SQLITE_OK) {
-          sqlite3_exec(databases_[i], "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3* db = databases_[i]->handle();
+        if (sqlite3_exec(db, writes[i], nullptr, nullptr, nullptr) != SQLITE_OK) {
+          sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
         longest_ = std::max(longest_.load(), SecondsSince(start));
       }
@@ -203,7 +191,7 @@ class Till {
     }
   }
 
-  std::vector<sqlite3*> databases_;
+  std::vector<std::unique_ptr<ferrix::test::SqliteFile>> databases_;
   std::atomic<bool> stop_ = false;
   std::atomic<double> longest_ = 0;
   std::thread thread_;
@@ -232,13 +220,13 @@ ExportRun RunExport(const fs::path& work) {
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     close(pipeFds[0]);
-    PointContextAt(work);
+    const ferrix::ExportSettings run = PendingRun(work);
     ChildFigures figures;
     bool done = false;
     {
       const Till till(work);
       const Clock::time_point start = Clock::now();
-      done = ferrix::FX_MakeSQL();
+      done = ferrix::FX_MakeSQL(run, [](const std::string&) {}).done;
       figures.seconds = SecondsSince(start);
       figures.tillWaitSeconds = till.LongestWaitSeconds();
     }

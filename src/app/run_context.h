@@ -28,7 +28,6 @@ struct RunContext {
   std::string DateTo;
   bool ResendPeriod = false;
   int32_t UploadType = 0;
-  int32_t SourceCount = 0;
 };
 
 RunContext& Ctx();

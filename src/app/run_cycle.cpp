@@ -19,6 +19,7 @@
 #include "log/log.h"
 #include "sysutil/child_process.h"
 #include "sysutil/clock.h"
+#include "sysutil/events.h"
 #include "sysutil/process.h"
 #include "sysutil/text.h"
 #include "transfer/upload.h"
@@ -29,6 +30,31 @@ namespace {
 namespace fs = std::filesystem;
 
 const char kCompressor[] = "gzip.exe";
+
+// What script generation needs of the run and of config.ini.
+ExportSettings ScriptSettings(const RunContext& ctx) {
+  ExportSettings run;
+  run.ConfigDbPath = ctx.ConfigDbPath;
+  run.DataDbPath = ctx.DataDbPath;
+  run.OutgoDbPath = ctx.ProgramFolder + "/outgo.mdb";
+  run.ScriptPath = ctx.ScriptPath;
+  run.LogPath = ctx.LogPath;
+  run.MarkJournalPath = ctx.ProgramFolder + "/MarkJournal.dat";
+  run.Group = ctx.Group;
+  run.Sangho = ctx.Sangho;
+  run.Chairman = ctx.Chairman;
+  run.ApplyDCinRO = IniAccessor(ctx.ConfigIniPath).ReadValue("NewType", "ApplyDCinRO", false);
+  run.QuietMode = ctx.QuietMode;
+  run.DateFrom = ctx.DateFrom;
+  run.DateTo = ctx.DateTo;
+  run.ResendPeriod = ctx.ResendPeriod;
+  return run;
+}
+
+// The marker that the next run looks at while a script is being written.
+void SetGenerationMarker(const RunContext& ctx, const std::string& startTime) {
+  IniAccessor(ctx.ProgramFolder + "/MJob.ini").WriteValue("UPLOAD", "UploadMaking", startTime);
+}
 
 std::string WorkFolder() {
   return Ctx().ProgramFolder + "/AutoLoadData";
@@ -281,10 +307,11 @@ ExitStatus RunCycle(const CycleLimits& limits) {
     statement = 5;
     EndLeftoverCompressor();
     statement = 6;
-    FX_MakeSQL();
+    const ScriptOutcome script = FX_MakeSQL(
+        ScriptSettings(ctx), [&](const std::string& text) { SetGenerationMarker(ctx, text); });
     summary.insertsPerTable = CountInserts(ctx.ScriptPath);
     statement = 7;
-    if (ctx.SourceCount == 0) MsgFile("Ferrix.exe ... 새로운 발생이 없음  !!!!!!!!!!", ctx.LogPath);
+    if (script.sourceCount == 0) MsgFile("Ferrix.exe ... 새로운 발생이 없음  !!!!!!!!!!", ctx.LogPath);
     statement = 8;
     CompressScripts(limits);
     statement = 9;

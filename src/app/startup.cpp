@@ -14,7 +14,7 @@
 #include "app/run_cycle.h"
 #include "app/terminal_meter.h"
 #include "app/window.h"
-#include "db/convert.h"
+#include "export/head_office_text.h"
 #include "export/progress_meter.h"
 #include "export/script_procedure.h"
 #include "log/log.h"
@@ -228,6 +228,7 @@ LoadResult Form_Load(frmFerrix& form, const std::string& argumentText) {
     const CommandLine line = ReadCommandLine(argumentText);
     if (line.close) return LoadResult::kEnded;
     ApplyCommandLine(line, context);
+    ConfigureDebugLog(context.ProgramFolder, context.DebugLevel);
     statement = 7;
     WriteStartLines(argumentText, context.LogPath);
     if (!line.refusedPeriod.empty()) {

@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <limits>
-#include <thread>
 
-#include "sysutil/clock.h"
-#include "sysutil/events.h"
 #include "sysutil/text.h"
 
 namespace ferrix {
@@ -96,52 +92,6 @@ bool ToBool(const Value& value) {
   const std::string lower = LowerCase(value.Text());
   if (lower == "true" || lower == "yes" || lower == "t" || lower == "y") return true;
   return ToDbl(value) != 0;
-}
-
-// Besides the apostrophe and the backslash, line breaks and NUL are written
-// as the server's escapes (\r, \n, \0): the upload script holds one statement
-// a line, and a remark typed on two lines must not split its statement.
-std::string SqlStr(const Value& value) {
-  std::string escaped;
-  for (char c : value.Text()) {
-    switch (c) {
-      case '\r':
-        escaped += "\\r";
-        break;
-      case '\n':
-        escaped += "\\n";
-        break;
-      case '\0':
-        escaped += "\\0";
-        break;
-      case '\'':
-      case '\\':
-        escaped += '\\';
-        [[fallthrough]];
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
-
-DateTime GetJobDate(const DateTime& moment, int16_t startHour) {
-  constexpr int64_t kSecondsPerDay = 86400;
-  const int64_t shifted =
-      int64_t{moment.days} * kSecondsPerDay + moment.seconds - int64_t{startHour} * 3600;
-  const int64_t day =
-      shifted >= 0 ? shifted / kSecondsPerDay : -((-shifted - 1) / kSecondsPerDay) - 1;
-  return DateTime{static_cast<int32_t>(day), 0};
-}
-
-void Delay(double milliseconds) {
-  if (!std::isfinite(milliseconds) || milliseconds <= 0) return;
-  const uint32_t start = TickCount();
-  while (static_cast<uint32_t>(TickCount() - start) < milliseconds) {
-    DoEvents();
-    // A short yield keeps an unattended wait from spinning a whole core.
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
-  }
 }
 
 }  // namespace ferrix

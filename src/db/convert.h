@@ -1,4 +1,4 @@
-// The lenient conversions that turn field values into SQL text and numbers.
+// The lenient conversions that turn field values into numbers and flags.
 // None of them fails: each has a defined result for null and unreadable values.
 #pragma once
 
@@ -16,12 +16,5 @@ int32_t ToLng(const Value& value);
 double ToRoundedNumber(const Value& value);
 double ToDbl(const Value& value);
 bool ToBool(const Value& value);
-std::string SqlStr(const Value& value);
-
-// The business date of a moment for a day that starts at startHour.
-DateTime GetJobDate(const DateTime& moment, int16_t startHour);
-
-// Waits while letting the window process its events; the tick counter may wrap.
-void Delay(double milliseconds);
 
 }  // namespace ferrix

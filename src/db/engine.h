@@ -13,7 +13,8 @@
 
 namespace ferrix::engine {
 
-// Jet error numbers this layer raises besides the engine's own codes.
+// Jet error numbers this layer raises besides the engine's own codes and
+// kObjectNotSet (sysutil/error.h).
 constexpr long kFieldNotUpdatable = 3164;
 constexpr long kRecordDeleted = 3167;
 constexpr long kUpdateWithoutEdit = 3020;

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <limits>
 
-#include "app/run_context.h"
 #include "db/date_texts.h"
 #include "db/engine.h"
 #include "db/recordset.h"
@@ -128,10 +127,9 @@ std::unique_ptr<Database> Connect(const std::string& path) {
 // A shop database that is there but cannot be opened (damaged, locked by
 // another writer, not a database at all) leaves the run without its rows: the
 // shop's staff must see why in every run, not only in a debug run's daily log.
-void ReportEngineFailure(const std::string& line) {
+void ReportEngineFailure(const std::string& line, const std::string& runLogPath) {
   MsgDebug(line);
-  const std::string& runLog = Ctx().LogPath;
-  if (!runLog.empty()) MsgFileMS(line, runLog);
+  if (!runLogPath.empty()) MsgFileMS(line, runLogPath);
 }
 
 }  // namespace
@@ -157,7 +155,8 @@ void Database::Rollback() {
   Exec(Connected(handle_), "ROLLBACK");
 }
 
-bool JetOpenDB(std::unique_ptr<Database>& database, const std::string& path) {
+bool JetOpenDB(std::unique_ptr<Database>& database, const std::string& path,
+               const std::string& runLogPath) {
   if (!IsListedFile(path)) {
     MsgDebug("E))JetOpenDB[0/]" + path + " 파일을 열 수 없어 Open Function 종료......");
     return false;
@@ -166,7 +165,7 @@ bool JetOpenDB(std::unique_ptr<Database>& database, const std::string& path) {
     database = Connect(path);
     return true;
   } catch (const std::exception& failure) {
-    ReportEngineFailure("E)JetOpenDB[0]" + path + ": " + NumberAndDescription(failure));
+    ReportEngineFailure("E)JetOpenDB[0]" + path + ": " + NumberAndDescription(failure), runLogPath);
     return false;
   }
 }

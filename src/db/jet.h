@@ -67,8 +67,11 @@ class Recordset {
 };
 
 // Opens the database file shared and writable. On failure: false and one
-// MsgDebug line; the handle stays as it was.
-bool JetOpenDB(std::unique_ptr<Database>& database, const std::string& path);
+// MsgDebug line, and for a file that is there but cannot be opened the same
+// line in the run log (none when runLogPath is empty); the handle stays as it
+// was.
+bool JetOpenDB(std::unique_ptr<Database>& database, const std::string& path,
+               const std::string& runLogPath);
 
 // Opens a recordset on an SQL text in the Jet dialect (or a table name) and
 // makes its RecordCount exact. On an open failure: false and one MsgDebug line.

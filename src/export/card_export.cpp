@@ -1,73 +1,43 @@
 // Card payments of config.mdb into CardItemTB.
-#include <optional>
-
-#include "app/run_context.h"
 #include "db/convert.h"
 #include "export/card_item.h"
 #include "export/export.h"
 #include "export/mark_batch.h"
+#include "export/row_export.h"
 #include "export/script_procedure.h"
 #include "export/script_run.h"
 #include "export/upload_script.h"
-#include "log/log.h"
 #include "sysutil/events.h"
 
 namespace ferrix {
 namespace {
 
-class CardExport {
+class CardExport final : public RowExport {
  public:
-  bool Run();
+  explicit CardExport(const ExportSettings& run)
+      : RowExport(run, "MakeSQL_Credit2", run.ConfigDbPath, {1, 2, 3, 3, 4, 8, 9},
+                  "MakeSQL ... (2) Credit2") {}
 
  private:
-  void Export();
-  void WritePeriodRemoval();
-  std::string SourceQuery() const;
-  void ExportPayment();
+  std::string SourceQuery() const override;
+  void WritePeriodRemovals() override;
+  void ExportRow() override;
+  void CloseMoreRows() override { CloseQuietly(data_); }
   bool SentWithItsSale();
-  void CleanUp();
 
-  const RunContext& ctx_ = Ctx();
-  int step_ = 0;
-  std::unique_ptr<Database> db_;
   std::unique_ptr<Database> data_;  // the data.mdb copies, opened when needed
-  std::unique_ptr<Recordset> payments_;
-  std::optional<MarkBatch> marks_;
 };
 
-bool CardExport::Run() {
-  const bool done = RunTrapped("MakeSQL_Credit2", step_, [this] { Export(); });
-  CleanUp();
-  return done;
-}
-
-void CardExport::Export() {
-  step_ = 1;
-  const std::string query = SourceQuery();
-  step_ = 2;
-  JetOpenDB(db_, ctx_.ConfigDbPath);
-  step_ = 3;
-  payments_ = OpenRows(db_.get(), query);
-  marks_.emplace(*db_, ctx_.ResendPeriod ? MarkScope::Whole : MarkScope::Rows);
-  if (ctx_.ResendPeriod) WritePeriodRemoval();
-  step_ = 4;
-  VisitSource(*payments_, [this] { ExportPayment(); });
-  step_ = 8;
-  marks_->Finish();
-  step_ = 9;
-  MsgFile("MakeSQL ... (2) Credit2", ctx_.LogPath);
-}
-
-void CardExport::WritePeriodRemoval() {
-  Script().Write(PeriodRemoval("CardItemTB", "CI", "DAY"));
+void CardExport::WritePeriodRemovals() {
+  Script().Write(PeriodRemoval(run_, "CardItemTB", "CI", "DAY"));
 }
 
 std::string CardExport::SourceQuery() const {
   const std::string rows =
-      ctx_.ResendPeriod
+      run_.ResendPeriod
           ? "       [no] as sNo, is_cancel, kind, kind2, is_credit, c_upload, void, signname"
             "  FROM Credit2  Where price_total > 0   And rdate >= #" +
-                PeriodBound(ctx_.DateFrom) + "#   And rdate <= #" + PeriodBound(ctx_.DateTo) + "#"
+                PeriodBound(run_.DateFrom) + "#   And rdate <= #" + PeriodBound(run_.DateTo) + "#"
           : "       [no] as sNo, is_cancel, kind, kind2, is_credit, c_upload, void, SignName"
             "  FROM Credit2  Where price_total > 0   And (c_upload = 0 Or c_upload is null) ";
   return kCardQueryColumns + rows + " Order By Date";
@@ -76,15 +46,15 @@ std::string CardExport::SourceQuery() const {
 // A payment that the sales export sent with its changed sale (the data.mdb
 // copy, marked only after its line was synced), in this run or in an earlier
 // one cut short before this export, is marked without a second line.
-void CardExport::ExportPayment() {
+void CardExport::ExportRow() {
   step_ = 5;
-  marks_->BeginRow(*payments_, "Credit2");
+  marks_->BeginRow(*rows_, "Credit2");
   if (!SentWithItsSale()) {
-    Script().Write(CardItemInsert(*payments_, SignNameForm::Text));
-    ThisRun().Touch(payments_->Field("DAY"));
+    Script().Write(CardItemInsert(run_, *rows_, SignNameForm::Text));
+    ThisRun().Touch(rows_->Field("DAY"));
   }
   step_ = 6;
-  marks_->Mark(*payments_, "Credit2", {{"c_upload", kUploaded}});
+  marks_->Mark(*rows_, "Credit2", {{"c_upload", kUploaded}});
   marks_->EndRow();
   step_ = 7;
   DoEvents();
@@ -92,31 +62,24 @@ void CardExport::ExportPayment() {
 
 // A resend replaces the period's card rows with the config.mdb copies.
 bool CardExport::SentWithItsSale() {
-  if (ctx_.ResendPeriod) return false;
-  if (!data_) JetOpenDB(data_, ctx_.DataDbPath);
+  if (run_.ResendPeriod) return false;
+  if (!data_) JetOpenDB(data_, run_.DataDbPath, run_.LogPath);
   std::unique_ptr<Recordset> copies =
       OpenRows(data_.get(), std::string(kCardQueryColumns) +
                                 "       [no] as sNo, is_cancel, kind, kind2, is_credit, c_upload, "
                                 "void, SignName  FROM Credit2  Where s_id=" +
-                                std::to_string(ToLng(payments_->Field("s_id"))) +
+                                std::to_string(ToLng(rows_->Field("s_id"))) +
                                 "   And c_upload = -1");
   bool sent = false;
-  VisitRows(*copies, [&] { sent = sent || SamePayment(*copies, *payments_); });
+  VisitRows(*copies, [&] { sent = sent || SamePayment(*copies, *rows_); });
   copies->Close();
   return sent;
 }
 
-void CardExport::CleanUp() {
-  marks_.reset();
-  CloseQuietly(payments_);
-  CloseQuietly(data_);
-  CloseQuietly(db_);
-}
-
 }  // namespace
 
-bool MakeSQL_Credit2() {
-  return CardExport().Run();
+bool MakeSQL_Credit2(const ExportSettings& run) {
+  return CardExport(run).Run();
 }
 
 }  // namespace ferrix

@@ -3,8 +3,8 @@
 #include <map>
 #include <optional>
 
-#include "app/run_context.h"
 #include "db/convert.h"
+#include "db/sql_text.h"
 #include "export/export.h"
 #include "export/script_procedure.h"
 #include "export/script_run.h"
@@ -13,23 +13,22 @@ namespace ferrix {
 namespace {
 
 // Card kinds compare as the database compares texts: letter case aside.
-std::string FoldedKind(std::string kind) {
-  for (char& c : kind) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return kind;
+std::string FoldedKind(const std::string& kind) {
+  return LowerCase(kind);
 }
 
 // Read once per run: a locked config.mdb would otherwise cost its wait for
 // every card row.
-std::map<std::string, Value> ReadFeeTable() {
+std::map<std::string, Value> ReadFeeTable(const ExportSettings& run) {
   std::unique_ptr<Database> config;
   std::unique_ptr<Recordset> codes;
   std::map<std::string, Value> fees;
   try {
-    JetOpenDB(config, Ctx().ConfigDbPath);
+    JetOpenDB(config, run.ConfigDbPath, run.LogPath);
     codes = OpenRows(config.get(), "SELECT Card_Kind, Rate From Credit_code");
-    VisitRows(*codes, [&] { fees.emplace(FoldedKind(codes->Field("Card_Kind").Text()), codes->Field("Rate")); });
+    VisitRows(*codes, [&] {
+      fees.emplace(FoldedKind(codes->Field("Card_Kind").Text()), codes->Field("Rate"));
+    });
   } catch (...) {
     CloseQuietly(codes);
     CloseQuietly(config);
@@ -42,9 +41,9 @@ std::map<std::string, Value> ReadFeeTable() {
 
 // The fee table of the run. Raises when it cannot be read: a card row must
 // not go out with a fee it could not look up.
-const std::map<std::string, Value>& Fees() {
+const std::map<std::string, Value>& Fees(const ExportSettings& run) {
   std::optional<std::map<std::string, Value>>& fees = ThisRun().fees;
-  if (!fees) fees = ReadFeeTable();
+  if (!fees) fees = ReadFeeTable(run);
   return *fees;
 }
 
@@ -52,12 +51,12 @@ const std::map<std::string, Value>& Fees() {
 
 // A kind without a fee row has rate 0; a rate that is null or out of range is
 // reported and counts as 0.
-int16_t Rate_call(const std::string& cardKind) {
+int16_t Rate_call(const ExportSettings& run, const std::string& cardKind) {
   int step = 0;
   int16_t rate = 0;
-  RunTrapped("Rate_call", step, [&] {
+  RunTrapped(run.LogPath, "Rate_call", step, [&] {
     step = 1;
-    const std::map<std::string, Value>& fees = Fees();
+    const std::map<std::string, Value>& fees = Fees(run);
     step = 3;
     const auto found = fees.find(FoldedKind(cardKind));
     if (found != fees.end()) rate = CheckedInteger(found->second);
@@ -73,19 +72,19 @@ bool SamePayment(const Recordset& one, const Recordset& other) {
   return true;
 }
 
-std::string CardItemInsert(const Recordset& card, SignNameForm signName) {
-  const RunContext& ctx = Ctx();
-  Fees();
-  const int16_t rate = Rate_call(card.Field("card_kind").Text());
+std::string CardItemInsert(const ExportSettings& run, const Recordset& card,
+                           SignNameForm signName) {
+  Fees(run);
+  const int16_t rate = Rate_call(run, card.Field("card_kind").Text());
   const Value price = card.Field("price_cards");
   const int32_t net = rate == 0 ? 0 : ToLng(Value(ToDbl(price) * (1 - rate * 0.01)));
   const DateTime now = NowDateTime();
 
   InsertStatement insert("CardItemTB", ") ", " Values (");
   insert.Number("CI_S_ID", ToLng(card.Field("s_id")));
-  insert.Text("CI_GROUP", ctx.Group);
-  insert.Text("CI_SANGHO", ctx.Sangho);
-  insert.Text("CI_CHAIRMAN", ctx.Chairman);
+  insert.Text("CI_GROUP", run.Group);
+  insert.Text("CI_SANGHO", run.Sangho);
+  insert.Text("CI_CHAIRMAN", run.Chairman);
   insert.Quoted("CI_IN_DATE", now.Format("yyyy-MM-dd"));
   insert.Quoted("CI_IN_TIME", now.Format("hh:nn:ss"));
   insert.Text("CI_DAYS", card.Field("days"));

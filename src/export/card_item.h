@@ -5,6 +5,7 @@
 #include <string>
 
 #include "db/jet.h"
+#include "export/export.h"
 
 namespace ferrix {
 
@@ -23,7 +24,8 @@ enum class SignNameForm { AbsoluteNumber, Text };
 // The insert of the current row of a card query (columns under the query's
 // aliases); the fee rate comes from the run's fee table through Rate_call.
 // Raises when the fee table cannot be read.
-std::string CardItemInsert(const Recordset& card, SignNameForm signName);
+std::string CardItemInsert(const ExportSettings& run, const Recordset& card,
+                           SignNameForm signName);
 
 // Whether two rows of card queries are copies of one payment (the data.mdb
 // and the config.mdb copy agree on what tells payments apart).

@@ -1,83 +1,55 @@
 // Customer sales of config.mdb into CustomerSellingTB.
-#include <optional>
-
-#include "app/run_context.h"
 #include "db/convert.h"
 #include "export/export.h"
 #include "export/mark_batch.h"
+#include "export/row_export.h"
 #include "export/script_procedure.h"
 #include "export/script_run.h"
 #include "export/upload_script.h"
-#include "log/log.h"
 
 namespace ferrix {
 namespace {
 
-class CustomerSellingExport {
+class CustomerSellingExport final : public RowExport {
  public:
-  bool Run();
+  explicit CustomerSellingExport(const ExportSettings& run)
+      : RowExport(run, "MakeSQL_CustomerSelling", run.ConfigDbPath, {1, 3, 4, 1, 5, 8, 9},
+                  "MakeSQL ... (4) customer_selling_sum") {}
 
  private:
-  void Export();
-  std::string SourceQuery() const;
-  void ExportSale();
+  std::string SourceQuery() const override;
+  void WritePeriodRemovals() override;
+  void ExportRow() override;
   std::string SaleInsert() const;
-  void CleanUp();
-
-  const RunContext& ctx_ = Ctx();
-  int step_ = 0;
-  std::unique_ptr<Database> db_;
-  std::unique_ptr<Recordset> sales_;
-  std::optional<MarkBatch> marks_;
 };
 
-bool CustomerSellingExport::Run() {
-  const bool done = RunTrapped("MakeSQL_CustomerSelling", step_, [this] { Export(); });
-  CleanUp();
-  return done;
-}
-
-void CustomerSellingExport::Export() {
-  step_ = 1;
-  const std::string query = SourceQuery();
-  step_ = 3;
-  JetOpenDB(db_, ctx_.ConfigDbPath);
-  step_ = 4;
-  sales_ = OpenRows(db_.get(), query);
-  marks_.emplace(*db_, ctx_.ResendPeriod ? MarkScope::Whole : MarkScope::Rows);
-  step_ = 1;
-  if (ctx_.ResendPeriod) Script().Write(PeriodRemoval("CustomerSellingTB", "CS"));
-  step_ = 5;
-  VisitSource(*sales_, [this] { ExportSale(); });
-  step_ = 8;
-  marks_->Finish();
-  step_ = 9;
-  MsgFile("MakeSQL ... (4) customer_selling_sum", ctx_.LogPath);
+void CustomerSellingExport::WritePeriodRemovals() {
+  Script().Write(PeriodRemoval(run_, "CustomerSellingTB", "CS"));
 }
 
 std::string CustomerSellingExport::SourceQuery() const {
   const std::string rows =
-      ctx_.ResendPeriod ? PeriodRows() : " Where ( c_upload = 0 or c_upload is null ) ";
+      run_.ResendPeriod ? PeriodRows(run_) : " Where ( c_upload = 0 or c_upload is null ) ";
   return "SELECT ss_id, c_id, rdate, price, mileage, c_upload  FROM customer_selling_sum " + rows +
          " Order By ss_id";
 }
 
-void CustomerSellingExport::ExportSale() {
+void CustomerSellingExport::ExportRow() {
   step_ = 6;
-  marks_->BeginRow(*sales_, "customer_selling_sum");
+  marks_->BeginRow(*rows_, "customer_selling_sum");
   Script().Write(SaleInsert());
-  ThisRun().Touch(sales_->Field("rdate"));
+  ThisRun().Touch(rows_->Field("rdate"));
   step_ = 7;
-  marks_->Mark(*sales_, "customer_selling_sum", {{"c_upload", kUploaded}});
+  marks_->Mark(*rows_, "customer_selling_sum", {{"c_upload", kUploaded}});
   marks_->EndRow();
 }
 
 std::string CustomerSellingExport::SaleInsert() const {
-  const Recordset& sale = *sales_;
+  const Recordset& sale = *rows_;
   InsertStatement insert("CustomerSellingTB", " )", " Values (");
-  insert.Text("CS_GROUP", ctx_.Group);
-  insert.Text("CS_SANGHO", ctx_.Sangho);
-  insert.Text("CS_CHAIRMAN", ctx_.Chairman);
+  insert.Text("CS_GROUP", run_.Group);
+  insert.Text("CS_SANGHO", run_.Sangho);
+  insert.Text("CS_CHAIRMAN", run_.Chairman);
   insert.Number("CS_SS_ID", ToLng(sale.Field("ss_id")));
   insert.Number("CS_C_ID", ToLng(sale.Field("c_id")));
   insert.Text("CS_RDATE", sale.Field("rdate"));
@@ -86,16 +58,10 @@ std::string CustomerSellingExport::SaleInsert() const {
   return insert.Statement();
 }
 
-void CustomerSellingExport::CleanUp() {
-  marks_.reset();
-  CloseQuietly(sales_);
-  CloseQuietly(db_);
-}
-
 }  // namespace
 
-bool MakeSQL_CustomerSelling() {
-  return CustomerSellingExport().Run();
+bool MakeSQL_CustomerSelling(const ExportSettings& run) {
+  return CustomerSellingExport(run).Run();
 }
 
 }  // namespace ferrix

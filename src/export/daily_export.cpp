@@ -2,8 +2,7 @@
 
 #include <cstdint>
 
-#include "app/run_context.h"
-#include "db/convert.h"
+#include "export/head_office_text.h"
 #include "export/script_procedure.h"
 #include "export/script_run.h"
 #include "export/upload_script.h"
@@ -77,18 +76,17 @@ DateTime PeriodDate(const std::string& bound) {
 
 }  // namespace
 
-std::string DailyDataRemoval(const DateTime& day) {
-  const RunContext& ctx = Ctx();
-  return "Delete From DailyDataTB  Where DD_GROUP = '" + SqlStr(ctx.Group) +
-         "'   And DD_SANGHO = '" + SqlStr(ctx.Sangho) + "'   And DD_RDATE = '" + SqlStr(day) + "';";
+std::string DailyDataRemoval(const ExportSettings& run, const DateTime& day) {
+  return "Delete From DailyDataTB  Where DD_GROUP = '" + SqlStr(run.Group) +
+         "'   And DD_SANGHO = '" + SqlStr(run.Sangho) + "'   And DD_RDATE = '" + SqlStr(day) + "';";
 }
 
-std::string DailyDataInsert(const DateTime& day, const DailyFigures& figures) {
-  const RunContext& ctx = Ctx();
+std::string DailyDataInsert(const ExportSettings& run, const DateTime& day,
+                            const DailyFigures& figures) {
   InsertStatement insert("DailyDataTB", ")", " Values ( ");
-  insert.Text("DD_GROUP", ctx.Group);
-  insert.Text("DD_SANGHO", ctx.Sangho);
-  insert.Text("DD_CHAIRMAN", ctx.Chairman);
+  insert.Text("DD_GROUP", run.Group);
+  insert.Text("DD_SANGHO", run.Sangho);
+  insert.Text("DD_CHAIRMAN", run.Chairman);
   insert.Text("DD_RDATE", day);
   for (const auto& [column, figure] : kFigureColumns) insert.Number(column, figures.*figure);
   return insert.Statement();
@@ -97,17 +95,17 @@ std::string DailyDataInsert(const DateTime& day, const DailyFigures& figures) {
 namespace {
 
 // The removal and insert of one day; a day whose figures fail is left out.
-void WriteDay(const DateTime& day, int& step) {
+void WriteDay(const ExportSettings& run, const DateTime& day, int& step) {
   step = 3;
-  if (GetDailyData(day)) {
+  if (GetDailyData(run.Settlement(), day)) {
     step = 4;
-    Script().Write(DailyDataRemoval(day));
+    Script().Write(DailyDataRemoval(run, day));
     step = 5;
-    Script().Write(DailyDataInsert(day, Figures()));
+    Script().Write(DailyDataInsert(run, day, Figures()));
   } else {
     // Half-computed figures would replace the head office's row of the
     // day; the day is sent again by a later run whose figures are whole.
-    MsgFile(kSkippedDay + day.Text(), Ctx().LogPath);
+    MsgFile(kSkippedDay + day.Text(), run.LogPath);
   }
 }
 
@@ -116,20 +114,21 @@ void WriteDay(const DateTime& day, int& step) {
 // After the days of the period, every other business day that the run's rows
 // touch: a sale of an earlier day changed or voided, a late sale after the
 // business day turned. Each day once, however many rows touch it.
-bool MakeSQL_DailyDataTB() {
+bool MakeSQL_DailyDataTB(const ExportSettings& run) {
+  Script().SetPath(run.ScriptPath);
   int step = 0;
-  return RunTrapped("MakeSQL_DailyDataTB", step, [&] {
+  return RunTrapped(run.LogPath, "MakeSQL_DailyDataTB", step, [&] {
     step = 1;
-    const DateTime first = PeriodDate(Ctx().DateFrom);
+    const DateTime first = PeriodDate(run.DateFrom);
     step = 2;
-    const DateTime last = PeriodDate(Ctx().DateTo);
+    const DateTime last = PeriodDate(run.DateTo);
     const int16_t days = CheckedInteger(Value(int64_t{last.days} - first.days + 1));
-    for (int number = 0; number < days; ++number) WriteDay(first.AddDays(number), step);
+    for (int number = 0; number < days; ++number) WriteDay(run, first.AddDays(number), step);
     for (const int32_t touched : ThisRun().TouchedDays()) {
-      if (touched < first.days || touched > last.days) WriteDay(DateTime{touched, 0}, step);
+      if (touched < first.days || touched > last.days) WriteDay(run, DateTime{touched, 0}, step);
     }
     step = 6;
-    MsgFile("MakeSQL ... (6) DailyDataTB", Ctx().LogPath);
+    MsgFile("MakeSQL ... (6) DailyDataTB", run.LogPath);
   });
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "db/value.h"
+#include "export/export.h"
 #include "settlement/settlement.h"
 
 namespace ferrix {
@@ -14,11 +15,12 @@ inline constexpr char kSkippedDay[] = "MakeSQL ... (6) DailyDataTB 결산 오류
 
 // For every day from DateFrom to DateTo: the removal of the shop's row of the
 // day and its insert; a day whose figures fail is left out with its line.
-// Never adds to SourceCount. False when an error ended it.
-bool MakeSQL_DailyDataTB();
+// Never adds to the run's source count. False when an error ended it.
+bool MakeSQL_DailyDataTB(const ExportSettings& run);
 
 // The two statements of one day, as they go into the upload script.
-std::string DailyDataRemoval(const DateTime& day);
-std::string DailyDataInsert(const DateTime& day, const DailyFigures& figures);
+std::string DailyDataRemoval(const ExportSettings& run, const DateTime& day);
+std::string DailyDataInsert(const ExportSettings& run, const DateTime& day,
+                            const DailyFigures& figures);
 
 }  // namespace ferrix

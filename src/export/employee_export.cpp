@@ -1,11 +1,10 @@
 // Attendance entries of data.mdb into EmployeeItemTB, with the server copies
 // of changed and deleted entries removed.
-#include <optional>
-
-#include "app/run_context.h"
 #include "db/convert.h"
 #include "export/export.h"
+#include "export/head_office_text.h"
 #include "export/mark_batch.h"
+#include "export/row_export.h"
 #include "export/script_procedure.h"
 #include "export/script_run.h"
 #include "export/upload_script.h"
@@ -21,106 +20,92 @@ constexpr char kUnreadableTime[] = "MakeSQL ... (5) Employee_Item 출근 시각 
 // A clock time as "hh:nn"; nothing for a null or empty value. A value that is
 // no time is written as its text, so that one bad entry does not hold back
 // every later one.
-std::string ClockTime(const Value& value, const Value& entryId) {
+std::string ClockTime(const Value& value, const Value& entryId, const std::string& runLogPath) {
   if (value.Text().empty()) return "";
   try {
     return DateOf(value).Format("hh:nn");
   } catch (const Error&) {
     MsgFile(kUnreadableTime + std::to_string(ToLng(entryId)) + " '" + value.Text() + "'",
-            Ctx().LogPath);
+            runLogPath);
     return value.Text();
   }
 }
 
-class EmployeeItemExport {
+class EmployeeItemExport final : public RowExport {
  public:
-  bool Run();
+  explicit EmployeeItemExport(const ExportSettings& run)
+      : RowExport(run, "MakeSQL_EmployeeItem", run.DataDbPath, {1, 3, 4, 1, 10, 13, 14},
+                  "MakeSQL ... (5) Employee_Item") {}
 
  private:
-  void Export();
-  std::string SourceQuery() const;
-  void ExportEntry();
+  std::string SourceQuery() const override;
+  void OpenMoreRows() override;
+  void CloseMoreRows() override { CloseQuietly(deleted_); }
+  void WritePeriodRemovals() override;
+  void VisitSources() override;
+  void ExportRow() override;
   std::string EntryRemoval(const Value& entryId) const;
   std::string EntryInsert() const;
   void RemoveDeletedEntry();
-  void CleanUp();
 
-  const RunContext& ctx_ = Ctx();
-  int step_ = 0;
-  std::unique_ptr<Database> db_;
-  std::unique_ptr<Recordset> entries_;
   std::unique_ptr<Recordset> deleted_;
-  std::optional<MarkBatch> marks_;
 };
 
-bool EmployeeItemExport::Run() {
-  const bool done = RunTrapped("MakeSQL_EmployeeItem", step_, [this] { Export(); });
-  CleanUp();
-  return done;
+void EmployeeItemExport::OpenMoreRows() {
+  step_ = 9;
+  deleted_ = OpenRows(db_.get(), "employee_item_deleted", dbOpenTable);
+}
+
+void EmployeeItemExport::WritePeriodRemovals() {
+  Script().Write(PeriodRemoval(run_, "EmployeeItemTB", "EI"));
 }
 
 // The removals of deleted entries go first: an entry deleted and a new one
 // under its number must leave the new one at the head office.
-void EmployeeItemExport::Export() {
-  step_ = 1;
-  const std::string query = SourceQuery();
-  step_ = 3;
-  JetOpenDB(db_, ctx_.DataDbPath);
-  step_ = 4;
-  entries_ = OpenRows(db_.get(), query);
-  step_ = 9;
-  deleted_ = OpenRows(db_.get(), "employee_item_deleted", dbOpenTable);
-  marks_.emplace(*db_, ctx_.ResendPeriod ? MarkScope::Whole : MarkScope::Rows);
-  step_ = 1;
-  if (ctx_.ResendPeriod) Script().Write(PeriodRemoval("EmployeeItemTB", "EI"));
-  step_ = 10;
+void EmployeeItemExport::VisitSources() {
   VisitSource(*deleted_, [this] { RemoveDeletedEntry(); });
   step_ = 5;
-  VisitSource(*entries_, [this] { ExportEntry(); });
-  step_ = 13;
-  marks_->Finish();
-  step_ = 14;
-  MsgFile("MakeSQL ... (5) Employee_Item", ctx_.LogPath);
+  VisitSource(*rows_, [this] { ExportRow(); });
 }
 
 std::string EmployeeItemExport::SourceQuery() const {
   const std::string rows =
-      ctx_.ResendPeriod ? PeriodRows() : " Where ( c_upload = 0 or c_upload is null ) ";
+      run_.ResendPeriod ? PeriodRows(run_) : " Where ( c_upload = 0 or c_upload is null ) ";
   return "SELECT * From Employee_Item " + rows +
          "   And (is_serving = 0 or is_serving is null) "
          "   And e_id > 0"
          " Order By ei_id";
 }
 
-void EmployeeItemExport::ExportEntry() {
+void EmployeeItemExport::ExportRow() {
   step_ = 6;
-  marks_->BeginRow(*entries_, "Employee_Item", kChangeColumns);
-  if (!ctx_.ResendPeriod && ToBool(entries_->Field("cc_upload"))) {
-    Script().Write(EntryRemoval(entries_->Field("EI_ID")));
+  marks_->BeginRow(*rows_, "Employee_Item", kChangeColumns);
+  if (!run_.ResendPeriod && ToBool(rows_->Field("cc_upload"))) {
+    Script().Write(EntryRemoval(rows_->Field("EI_ID")));
   }
   step_ = 7;
   Script().Write(EntryInsert());
-  ThisRun().Touch(entries_->Field("rDate"));
+  ThisRun().Touch(rows_->Field("rDate"));
   step_ = 8;
-  marks_->Mark(*entries_, "Employee_Item", {{"c_upload", kUploaded}, {"cc_upload", 0}});
+  marks_->Mark(*rows_, "Employee_Item", {{"c_upload", kUploaded}, {"cc_upload", 0}});
   marks_->EndRow();
 }
 
 std::string EmployeeItemExport::EntryRemoval(const Value& entryId) const {
   return "Delete From EmployeeItemTB WHERE EI_ID  =" + std::to_string(ToLng(entryId)) +
-         " And EI_GROUP ='" + SqlStr(ctx_.Group) + "' And EI_SANGHO ='" + SqlStr(ctx_.Sangho) +
+         " And EI_GROUP ='" + SqlStr(run_.Group) + "' And EI_SANGHO ='" + SqlStr(run_.Sangho) +
          "';";
 }
 
 std::string EmployeeItemExport::EntryInsert() const {
-  const Recordset& entry = *entries_;
+  const Recordset& entry = *rows_;
   InsertStatement insert("EmployeeItemTB", " )", " Values (");
-  insert.Text("EI_GROUP", ctx_.Group);
-  insert.Text("EI_SANGHO", ctx_.Sangho);
-  insert.Text("EI_CHAIRMAN", ctx_.Chairman);
+  insert.Text("EI_GROUP", run_.Group);
+  insert.Text("EI_SANGHO", run_.Sangho);
+  insert.Text("EI_CHAIRMAN", run_.Chairman);
   insert.Number("EI_ID", ToLng(entry.Field("EI_ID")));
   insert.Number("E_ID", ToLng(entry.Field("e_id")));
-  insert.Text("EI_TIME_IN", ClockTime(entry.Field("time_in"), entry.Field("EI_ID")));
+  insert.Text("EI_TIME_IN", ClockTime(entry.Field("time_in"), entry.Field("EI_ID"), run_.LogPath));
   insert.Text("EI_TIME_OUT", entry.Field("time_out"));
   insert.Text("EI_ETC", entry.Field("etc"));
   insert.Text("EI_TIME_MODIFIED", entry.Field("time_modified"));
@@ -139,17 +124,10 @@ void EmployeeItemExport::RemoveDeletedEntry() {
   marks_->EndRow();
 }
 
-void EmployeeItemExport::CleanUp() {
-  marks_.reset();
-  CloseQuietly(deleted_);
-  CloseQuietly(entries_);
-  CloseQuietly(db_);
-}
-
 }  // namespace
 
-bool MakeSQL_EmployeeItem() {
-  return EmployeeItemExport().Run();
+bool MakeSQL_EmployeeItem(const ExportSettings& run) {
+  return EmployeeItemExport(run).Run();
 }
 
 }  // namespace ferrix

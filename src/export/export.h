@@ -3,35 +3,70 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "db/value.h"
+#include "settlement/settlement.h"
 
 namespace ferrix {
 
-// Writes this run's upload script: period, exporters in their fixed order,
-// "# END #", and the script deleted when no source had rows. True when it
-// reached its end.
-bool FX_MakeSQL();
+// What one run of script generation reads and writes, filled by its caller.
+struct ExportSettings {
+  std::string ConfigDbPath;
+  std::string DataDbPath;
+  std::string OutgoDbPath;
+  std::string ScriptPath;
+  std::string LogPath;          // the run log
+  std::string MarkJournalPath;  // the marks of a batch between its sync and commit
+  std::string Group;
+  std::string Sangho;
+  std::string Chairman;
+  Value ApplyDCinRO{false};  // config.ini [NewType], as stored
+  bool QuietMode = false;    // no progress meter
+  std::string DateFrom;      // "YYYY-MM-DD"
+  std::string DateTo;
+  bool ResendPeriod = false;
+
+  SettlementSettings Settlement() const {
+    return {ConfigDbPath, DataDbPath, OutgoDbPath, LogPath, ApplyDCinRO};
+  }
+};
+
+// Sets the generation marker in the settings the caller keeps: the start time
+// while a script is being written, empty once generation ends.
+using GenerationMarker = std::function<void(const std::string& startTime)>;
+
+struct ScriptOutcome {
+  bool done = false;        // generation reached its end
+  int32_t sourceCount = 0;  // sources that had rows
+};
+
+// Writes this run's upload script: period (the business day unless a resend
+// names one), exporters in their fixed order, "# END #", and the script
+// deleted when no source had rows.
+ScriptOutcome FX_MakeSQL(ExportSettings run, const GenerationMarker& setMarker);
 
 // How many error reports script generation has written in this process.
 int ScriptFailureCount();
 
-// Sets DateFrom and DateTo to the current business day.
-bool Get_RDate();
+// Sets DateFrom and DateTo of run to the current business day.
+bool Get_RDate(ExportSettings& run);
 
 // Sales with their items (and the card payments of changed sales).
-bool MakeSQL_Selling();
+bool MakeSQL_Selling(const ExportSettings& run);
 
 // Card payments of config.mdb.
-bool MakeSQL_Credit2();
+bool MakeSQL_Credit2(const ExportSettings& run);
 
 // Fee rate of a card kind in percent; 0 when the kind has none.
-int16_t Rate_call(const std::string& cardKind);
+int16_t Rate_call(const ExportSettings& run, const std::string& cardKind);
 
 // Customer sales of config.mdb.
-bool MakeSQL_CustomerSelling();
+bool MakeSQL_CustomerSelling(const ExportSettings& run);
 
 // Attendance entries, and the removals of deleted entries, which it consumes.
-bool MakeSQL_EmployeeItem();
+bool MakeSQL_EmployeeItem(const ExportSettings& run);
 
 // The daily summaries are in export/daily_export.h.
 

@@ -2,9 +2,7 @@
 // period, the exporters in their fixed order, and the end of the script.
 #include <cstdio>
 
-#include "app/ini_accessor.h"
-#include "app/run_context.h"
-#include "db/convert.h"
+#include "export/business_day.h"
 #include "export/daily_export.h"
 #include "export/export.h"
 #include "export/mark_journal.h"
@@ -19,7 +17,7 @@ namespace ferrix {
 namespace {
 
 struct ExporterStep {
-  bool (*run)();
+  bool (*run)(const ExportSettings&);
   int meterAfter;  // meter value once the exporter is done
 };
 
@@ -30,97 +28,67 @@ constexpr ExporterStep kExporters[] = {
 
 constexpr int kMeterFullScale = 10;
 
-// The generation marker that the next run looks at: the start time while a
-// script is being written, empty otherwise.
-void SetGenerationMarker(const std::string& text) {
-  const std::string& folder = Ctx().ProgramFolder;
-  Ini().SetFile(folder + "/MJob.ini");
-  Ini().WriteValue("UPLOAD", "UploadMaking", text);
-  Ini().SetFile(folder + "/config.ini");
-}
-
-void ShowMeter(int value) {
-  if (Ctx().QuietMode) return;
+void ShowMeter(const ExportSettings& run, int value) {
+  if (run.QuietMode) return;
   Meter().SetValue(value);
   DoEvents();
 }
 
-void RunExporters(int& step) {
+void RunExporters(const ExportSettings& run, int& step) {
   int meter = 0;
   for (const ExporterStep& exporter : kExporters) {
     step = 6;
-    SetExporterMeterSpan(meter, exporter.meterAfter);
-    exporter.run();
+    if (!run.QuietMode) SetExporterMeterSpan(meter, exporter.meterAfter);
+    exporter.run(run);
     SetExporterMeterSpan(0, 0);
     step = 7;
-    ShowMeter(exporter.meterAfter);
+    ShowMeter(run, exporter.meterAfter);
     meter = exporter.meterAfter;
   }
 }
 
-void MakeScript(int& step) {
-  RunContext& ctx = Ctx();
+void MakeScript(ExportSettings& run, const GenerationMarker& setMarker, int& step) {
   step = 1;
-  SetGenerationMarker(NowDateTime().Format("yyyy-MM-dd hh:nn:ss"));
+  setMarker(NowDateTime().Format("yyyy-MM-dd hh:nn:ss"));
   step = 2;
-  MsgFile("MakeSQL ... START", ctx.LogPath);
+  MsgFile("MakeSQL ... START", run.LogPath);
   step = 3;
-  if (!ctx.QuietMode) {
+  if (!run.QuietMode) {
     Meter().Start(kMeterFullScale);
     DoEvents();
   }
   step = 4;
-  if (!ctx.ResendPeriod) Get_RDate();
+  if (!run.ResendPeriod) Get_RDate(run);
   step = 5;
-  FinishJournaledBatch();
-  ctx.SourceCount = 0;
-  StartScriptRun();
-  RunExporters(step);
+  Script().SetPath(run.ScriptPath);
+  FinishJournaledBatch(run.MarkJournalPath, run.LogPath);
+  RunExporters(run, step);
   step = 8;
   Script().Write("# END #");
   Script().Close();
   step = 9;
-  if (ctx.SourceCount == 0) std::remove(ctx.ScriptPath.c_str());
+  if (ThisRun().sourceCount == 0) std::remove(run.ScriptPath.c_str());
   step = 10;
-  MsgFile("MakeSQL ... END", ctx.LogPath);
+  MsgFile("MakeSQL ... END", run.LogPath);
 }
 
 }  // namespace
 
-bool FX_MakeSQL() {
+ScriptOutcome FX_MakeSQL(ExportSettings run, const GenerationMarker& setMarker) {
   int step = 0;
-  const bool done = RunTrapped("FX_MakeSQL", step, [&] { MakeScript(step); });
+  StartScriptRun();
+  const bool done =
+      RunTrapped(run.LogPath, "FX_MakeSQL", step, [&] { MakeScript(run, setMarker, step); });
   SetExporterMeterSpan(0, 0);
   try {
     Script().Close();
   } catch (...) {
   }
   try {
-    SetGenerationMarker("");
+    setMarker("");
   } catch (...) {
   }
-  return done;
-}
-
-bool Get_RDate() {
-  int step = 0;
-  std::unique_ptr<Database> config;
-  std::unique_ptr<Recordset> basic;
-  const bool done = RunTrapped("Get_RDate", step, [&] {
-    step = 1;
-    JetOpenDB(config, Ctx().ConfigDbPath);
-    step = 2;
-    basic = OpenRows(config.get(), "SELECT jobtime_start FROM set_basic");
-    step = 3;
-    const int32_t startHour = basic->RecordCount() > 0 ? ToLng(basic->Field("jobtime_start")) : 0;
-    step = 4;
-    const std::string day = GetJobDate(NowDateTime(), CheckedInteger(startHour)).Text();
-    Ctx().DateFrom = day;
-    Ctx().DateTo = day;
-  });
-  CloseQuietly(basic);
-  CloseQuietly(config);
-  return done;
+  return {done, ThisRun().sourceCount};
 }
 
 }  // namespace ferrix

@@ -3,7 +3,6 @@
 #include <optional>
 #include <utility>
 
-#include "app/run_context.h"
 #include "export/mark_journal.h"
 #include "export/upload_script.h"
 #include "log/log.h"
@@ -36,8 +35,11 @@ int Run(engine::Statement& statement, const std::vector<Value>& values) {
 
 }  // namespace
 
-MarkBatch::MarkBatch(Database& database, MarkScope scope)
-    : database_(database), scope_(scope), batchStart_(Script().Length()) {}
+MarkBatch::MarkBatch(Database& database, MarkScope scope, std::string journalPath)
+    : database_(database),
+      scope_(scope),
+      journalPath_(std::move(journalPath)),
+      batchStart_(Script().Length()) {}
 
 MarkBatch::~MarkBatch() {
   if (!finished_) Abandon();
@@ -129,10 +131,10 @@ void MarkBatch::Commit() {
       rows_.clear();
       marks_.clear();
       Script().TruncateTo(batchStart_);
-      ClearBatchJournal();
+      ClearBatchJournal(journalPath_);
       throw;
     }
-    ClearBatchJournal();
+    ClearBatchJournal(journalPath_);
   }
   rows_.clear();
   marks_.clear();
@@ -142,10 +144,10 @@ void MarkBatch::Commit() {
 
 // Until the marks commit, the journal tells a later run how to finish them.
 void MarkBatch::Journal() const {
-  JournaledBatch batch{sqlite3_db_filename(database_.handle(), "main"), Ctx().ScriptPath,
+  JournaledBatch batch{sqlite3_db_filename(database_.handle(), "main"), Script().Path(),
                        batchStart_, Script().Length(), {}};
   for (const PendingMark& mark : marks_) batch.marks.push_back({mark.sql, mark.values});
-  JournalBatch(batch);
+  JournalBatch(journalPath_, batch);
 }
 
 // Each row's marks stand together: a savepoint per row.

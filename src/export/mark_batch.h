@@ -53,8 +53,9 @@ enum class MarkScope { Rows, Whole };
 
 class MarkBatch {
  public:
-  // Call before the export writes its first statement.
-  MarkBatch(Database& database, MarkScope scope);
+  // Call before the export writes its first statement. The marks wait in the
+  // journal at journalPath between the sync and the commit of their batch.
+  MarkBatch(Database& database, MarkScope scope, std::string journalPath);
   // An export that did not reach Finish failed: the statements of the rows
   // that cannot be marked are cut from the script; with MarkScope::Rows the
   // rows before them are still marked. Errors are ignored.
@@ -100,6 +101,7 @@ class MarkBatch {
 
   Database& database_;
   MarkScope scope_;
+  std::string journalPath_;
   int64_t batchStart_;  // script length after the last committed batch
   std::vector<RowStart> rows_;
   std::vector<PendingMark> marks_;

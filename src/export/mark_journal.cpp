@@ -8,7 +8,6 @@
 #include <optional>
 #include <sstream>
 
-#include "app/run_context.h"
 #include "db/engine.h"
 #include "db/jet.h"
 #include "log/log.h"
@@ -16,10 +15,6 @@
 
 namespace ferrix {
 namespace {
-
-std::string JournalPath() {
-  return Ctx().ProgramFolder + "/MarkJournal.dat";
-}
 
 // Texts are written with their length, so that any byte may stand in them.
 void PutText(std::ostream& out, const std::string& text) {
@@ -84,8 +79,8 @@ std::string Serialized(const JournaledBatch& batch) {
 }
 
 // Nothing when the journal is missing or not whole.
-std::optional<JournaledBatch> ReadJournal() {
-  std::ifstream in(JournalPath(), std::ios::binary);
+std::optional<JournaledBatch> ReadJournal(const std::string& journalPath) {
+  std::ifstream in(journalPath, std::ios::binary);
   if (!in) return std::nullopt;
   JournaledBatch batch;
   batch.database = GetText(in);
@@ -106,9 +101,11 @@ std::optional<JournaledBatch> ReadJournal() {
   return batch;
 }
 
-void SetMarks(const JournaledBatch& batch) {
+void SetMarks(const JournaledBatch& batch, const std::string& runLogPath) {
   std::unique_ptr<Database> database;
-  if (!JetOpenDB(database, batch.database)) throw Error(kOdbcConnectFailed, batch.database);
+  if (!JetOpenDB(database, batch.database, runLogPath)) {
+    throw Error(kOdbcConnectFailed, batch.database);
+  }
   database->BeginTrans();
   try {
     for (const JournaledMark& mark : batch.marks) {
@@ -135,30 +132,29 @@ void CutBack(const JournaledBatch& batch) {
 
 }  // namespace
 
-void JournalBatch(const JournaledBatch& batch) {
+void JournalBatch(const std::string& journalPath, const JournaledBatch& batch) {
   const std::string text = Serialized(batch);
-  const std::string path = JournalPath();
-  if (const int error = WriteOwnerOnlyFile(path, text)) throw Error(error, std::strerror(error));
+  if (const int error = WriteOwnerOnlyFile(journalPath, text)) throw Error(error, std::strerror(error));
 }
 
-void ClearBatchJournal() {
-  std::remove(JournalPath().c_str());
+void ClearBatchJournal(const std::string& journalPath) {
+  std::remove(journalPath.c_str());
 }
 
-void FinishJournaledBatch() {
-  const std::optional<JournaledBatch> batch = ReadJournal();
+void FinishJournaledBatch(const std::string& journalPath, const std::string& runLogPath) {
+  const std::optional<JournaledBatch> batch = ReadJournal(journalPath);
   if (batch) {
     const std::string name = batch->script.substr(batch->script.rfind('/') + 1);
     try {
       if (FileSize(batch->script) < batch->end) throw Error(0, "lines missing");
-      SetMarks(*batch);
-      MsgFile("MakeSQL ... 끊긴 배치 표시 ... " + name, Ctx().LogPath);
+      SetMarks(*batch, runLogPath);
+      MsgFile("MakeSQL ... 끊긴 배치 표시 ... " + name, runLogPath);
     } catch (const std::exception&) {
       CutBack(*batch);
-      MsgFile("MakeSQL ... 끊긴 배치 제외 ... " + name, Ctx().LogPath);
+      MsgFile("MakeSQL ... 끊긴 배치 제외 ... " + name, runLogPath);
     }
   }
-  ClearBatchJournal();
+  ClearBatchJournal(journalPath);
 }
 
 }  // namespace ferrix

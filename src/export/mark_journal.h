@@ -26,12 +26,12 @@ struct JournaledBatch {
   std::vector<JournaledMark> marks;
 };
 
-// Writes and syncs the journal. Raises ferrix::Error.
-void JournalBatch(const JournaledBatch& batch);
+// Writes and syncs the journal at journalPath. Raises ferrix::Error.
+void JournalBatch(const std::string& journalPath, const JournaledBatch& batch);
 // After the batch's transaction committed; errors are ignored.
-void ClearBatchJournal();
-// Finishes a batch that a run cut short left in the journal, with a run-log
-// line; errors are reported and leave the script cut back.
-void FinishJournaledBatch();
+void ClearBatchJournal(const std::string& journalPath);
+// Finishes a batch that a run cut short left in the journal, with a line in
+// the run log; errors are reported and leave the script cut back.
+void FinishJournaledBatch(const std::string& journalPath, const std::string& runLogPath);
 
 }  // namespace ferrix

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <limits>
 
-#include "app/ini_accessor.h"
-#include "app/run_context.h"
 #include "db/convert.h"
 #include "export/export.h"
+#include "export/head_office_text.h"
 #include "export/progress_meter.h"
+#include "export/script_run.h"
 #include "log/log.h"
 #include "sysutil/clock.h"
 #include "sysutil/events.h"
@@ -31,24 +31,22 @@ int& ScriptFailures() {
   return count;
 }
 
-void ReportScriptFailure(const std::string& procedure, const Failure& failure) {
+void ReportScriptFailure(const std::string& runLogPath, const std::string& procedure,
+                         const Failure& failure) {
   ++ScriptFailures();
-  try {
-    Ini().WriteLog("<e>lib_FX_A->" + procedure + "[Erl:=" + std::to_string(failure.statement) +
-                       ", Eno:=" + std::to_string(failure.code) + "]\r\n   " + failure.description,
-                   3, 2);
-  } catch (...) {
-  }
+  MsgFileMS("<e>lib_FX_A->" + procedure + "[Erl:=" + std::to_string(failure.statement) +
+                ", Eno:=" + std::to_string(failure.code) + "]\r\n   " + failure.description,
+            runLogPath);
 }
 
 // Moves the meter in whole percents of the source, so a long source costs at
-// most a hundred repaints.
+// most a hundred repaints. A quiet run sets no span and so moves nothing.
 class SourceProgress {
  public:
   explicit SourceProgress(int64_t rows) : rows_(rows), span_(ExporterSpan()) {}
 
   void Visited(int64_t visited) {
-    if (Ctx().QuietMode || span_.to == span_.from) return;
+    if (span_.to == span_.from) return;
     const int64_t percent = visited * 100 / rows_;
     if (percent == shown_) return;
     shown_ = percent;
@@ -68,14 +66,15 @@ class SourceProgress {
 
 int ScriptFailureCount() { return ScriptFailures(); }
 
-bool RunTrapped(const std::string& procedure, const int& step, const std::function<void()>& body) {
+bool RunTrapped(const std::string& runLogPath, const std::string& procedure, const int& step,
+                const std::function<void()>& body) {
   try {
     body();
     return true;
   } catch (const Error& e) {
-    ReportScriptFailure(procedure, {step, e.code(), e.what()});
+    ReportScriptFailure(runLogPath, procedure, {step, e.code(), e.what()});
   } catch (const std::exception& e) {
-    ReportScriptFailure(procedure, {step, 0, e.what()});
+    ReportScriptFailure(runLogPath, procedure, {step, 0, e.what()});
   }
   return false;
 }
@@ -116,7 +115,7 @@ void VisitRows(Recordset& rows, const std::function<void()>& visitRow) {
 void VisitSource(Recordset& rows, const std::function<void()>& visitRow) {
   const int64_t count = rows.RecordCount();
   if (count <= 0) return;
-  ++Ctx().SourceCount;
+  ++ThisRun().sourceCount;
   SourceProgress progress(count);
   int64_t visited = 0;
   VisitRows(rows, [&] {
@@ -178,20 +177,19 @@ const std::string& PeriodBound(const std::string& bound) {
   return bound;
 }
 
-std::string PeriodRemoval(std::string_view table, std::string_view prefix,
-                          std::string_view dateColumn) {
-  const RunContext& ctx = Ctx();
+std::string PeriodRemoval(const ExportSettings& run, std::string_view table,
+                          std::string_view prefix, std::string_view dateColumn) {
   const std::string column(prefix);
   const std::string date = column + "_" + std::string(dateColumn);
   return "Delete FROM " + std::string(table) + "  Where " + column + "_GROUP = '" +
-         SqlStr(ctx.Group) + "'   And " + column + "_SANGHO = '" + SqlStr(ctx.Sangho) + "'   And " +
-         date + " >= '" + PeriodBound(ctx.DateFrom) + "'   And " + date + " <= '" +
-         PeriodBound(ctx.DateTo) + "';";
+         SqlStr(run.Group) + "'   And " + column + "_SANGHO = '" + SqlStr(run.Sangho) + "'   And " +
+         date + " >= '" + PeriodBound(run.DateFrom) + "'   And " + date + " <= '" +
+         PeriodBound(run.DateTo) + "';";
 }
 
-std::string PeriodRows() {
-  return " Where rdate >= #" + PeriodBound(Ctx().DateFrom) + "#   And rdate <= #" +
-         PeriodBound(Ctx().DateTo) + "#";
+std::string PeriodRows(const ExportSettings& run) {
+  return " Where rdate >= #" + PeriodBound(run.DateFrom) + "#   And rdate <= #" +
+         PeriodBound(run.DateTo) + "#";
 }
 
 InsertStatement::InsertStatement(std::string_view table, std::string_view afterColumns,

@@ -11,14 +11,16 @@
 
 #include "db/jet.h"
 #include "db/value.h"
+#include "export/export.h"
 
 namespace ferrix {
 
 // Runs the body of a procedure. An error it raises ends it: the procedure's
 // report, "<e>lib_FX_A->" + procedure + "[Erl:=" + step + ", Eno:=" + code +
-// "]" + CR LF + three blanks + description, goes to Ini().WriteLog(text, 3, 2)
-// and the result is false. step is read when the error is caught.
-bool RunTrapped(const std::string& procedure, const int& step, const std::function<void()>& body);
+// "]" + CR LF + three blanks + description, goes to the run log at runLogPath
+// (MsgFileMS) and the result is false. step is read when the error is caught.
+bool RunTrapped(const std::string& runLogPath, const std::string& procedure, const int& step,
+                const std::function<void()>& body);
 
 // Opens a recordset (dynaset unless told). Raises error 91 when there is no
 // recordset to work on (the database or the query could not be opened; the
@@ -31,7 +33,7 @@ void CloseQuietly(std::unique_ptr<Recordset>& recordset);
 void CloseQuietly(std::unique_ptr<Database>& database);
 
 // Visits the rows of an exporter's source, MoveNext after each: a source with
-// rows adds 1 to SourceCount, and the meter moves toward the end value of the
+// rows adds 1 to the run's source count, and the meter moves toward the end value of the
 // running exporter. Counts are 64-bit: no backlog is too long to export.
 void VisitSource(Recordset& rows, const std::function<void()>& visitRow);
 // The same for a recordset nested in a source row: not counted, no meter.
@@ -67,10 +69,10 @@ const std::string& PeriodBound(const std::string& bound);
 // The resend mode's removal of the shop's rows of the period from a table of
 // the server whose columns carry the prefix (CS for CS_GROUP, CS_SANGHO,
 // CS_RDATE, or the given date column).
-std::string PeriodRemoval(std::string_view table, std::string_view prefix,
-                          std::string_view dateColumn = "RDATE");
+std::string PeriodRemoval(const ExportSettings& run, std::string_view table,
+                          std::string_view prefix, std::string_view dateColumn = "RDATE");
 // The local condition on rdate that selects the rows of the period.
-std::string PeriodRows();
+std::string PeriodRows(const ExportSettings& run);
 
 // An "Insert Into" statement built column by column: "Insert Into " + table +
 // " (" + the columns joined by ", " + afterColumns + beforeValues + the values

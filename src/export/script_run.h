@@ -1,6 +1,6 @@
-// What the exporters of one run share besides the RunContext: the business
-// days that the exported rows touch, and the card fee table, read once per
-// run.
+// What the exporters of one run share besides its ExportSettings: the
+// business days that the exported rows touch, the card fee table, read once
+// per run, and the count of sources that had rows.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,9 @@ class ScriptRun {
   // Card kinds, folded to lower case as the database compares them, with
   // their first Rate; nothing until read.
   std::optional<std::map<std::string, Value>> fees;
+
+  // Sources that had rows.
+  int32_t sourceCount = 0;
 
  private:
   std::set<int32_t> touchedDays_;

@@ -1,16 +1,14 @@
 // Sales into SellingTB with their items into Selling_ItemTB and, for a sale
 // changed after an upload, its card payments into CardItemTB.
-#include <optional>
-
-#include "app/run_context.h"
 #include "db/convert.h"
 #include "export/card_item.h"
 #include "export/export.h"
+#include "export/head_office_text.h"
 #include "export/mark_batch.h"
+#include "export/row_export.h"
 #include "export/script_procedure.h"
 #include "export/script_run.h"
 #include "export/upload_script.h"
-#include "log/log.h"
 
 namespace ferrix {
 namespace {
@@ -23,75 +21,46 @@ struct SaleFacts {
   int32_t serviceDifference = 0;
 };
 
-class SellingExport {
+class SellingExport final : public RowExport {
  public:
-  bool Run();
+  explicit SellingExport(const ExportSettings& run)
+      : RowExport(run, "MakeSQL_Selling", run.DataDbPath, {1, 2, 3, 3, 4, 10, 11},
+                  "MakeSQL ... (1) Selling") {}
 
  private:
-  void Export();
-  void WritePeriodRemovals();
-  std::string SourceQuery() const;
-  void ExportSale();
+  std::string SourceQuery() const override;
+  void WritePeriodRemovals() override;
+  void ExportRow() override;
   SaleFacts ReadFacts() const;
   std::string EarlierCopyRemovals(int32_t saleId) const;
   std::string SaleInsert(const SaleFacts& facts) const;
+  std::string ItemInsert(const Recordset& item) const;
   void ExportItems(int32_t saleId);
   void ExportCards(int32_t saleId);
-  void CleanUp();
 
-  const RunContext& ctx_ = Ctx();
-  const std::string group_ = SqlStr(ctx_.Group);
-  const std::string sangho_ = SqlStr(ctx_.Sangho);
-  int step_ = 0;
-  std::unique_ptr<Database> db_;
-  std::unique_ptr<Recordset> sales_;
-  std::optional<MarkBatch> marks_;
+  const std::string group_ = SqlStr(run_.Group);
+  const std::string sangho_ = SqlStr(run_.Sangho);
 };
 
-bool SellingExport::Run() {
-  const bool done = RunTrapped("MakeSQL_Selling", step_, [this] { Export(); });
-  CleanUp();
-  return done;
-}
-
-// The period removals go out only with the rows that replace them: they are
-// written once the source is open, and a resend that fails takes them back.
-void SellingExport::Export() {
-  step_ = 1;
-  const std::string query = SourceQuery();
-  step_ = 2;
-  JetOpenDB(db_, ctx_.DataDbPath);
-  step_ = 3;
-  sales_ = OpenRows(db_.get(), query);
-  marks_.emplace(*db_, ctx_.ResendPeriod ? MarkScope::Whole : MarkScope::Rows);
-  if (ctx_.ResendPeriod) WritePeriodRemovals();
-  step_ = 4;
-  VisitSource(*sales_, [this] { ExportSale(); });
-  step_ = 10;
-  marks_->Finish();
-  step_ = 11;
-  MsgFile("MakeSQL ... (1) Selling", ctx_.LogPath);
-}
-
 void SellingExport::WritePeriodRemovals() {
-  Script().Write(PeriodRemoval("SellingTB", "SL"));
-  Script().Write(PeriodRemoval("Selling_ItemTB", "SLI"));
+  Script().Write(PeriodRemoval(run_, "SellingTB", "SL"));
+  Script().Write(PeriodRemoval(run_, "Selling_ItemTB", "SLI"));
 }
 
 std::string SellingExport::SourceQuery() const {
   const std::string rows =
-      ctx_.ResendPeriod ? "SELECT * FROM Selling  Where rDate >= #" + PeriodBound(ctx_.DateFrom) +
-                              "#   And rDate <= #" + PeriodBound(ctx_.DateTo) + "#"
+      run_.ResendPeriod ? "SELECT * FROM Selling  Where rDate >= #" + PeriodBound(run_.DateFrom) +
+                              "#   And rDate <= #" + PeriodBound(run_.DateTo) + "#"
                         : "SELECT * FROM Selling WHERE (c_upload = 0 Or c_upload is null)";
   return rows + " Order By rDate, s_ID";
 }
 
-void SellingExport::ExportSale() {
+void SellingExport::ExportRow() {
   step_ = 5;
-  marks_->BeginRow(*sales_, "Selling", kChangeColumns);
+  marks_->BeginRow(*rows_, "Selling", kChangeColumns);
   const SaleFacts facts = ReadFacts();
-  const int32_t saleId = ToLng(sales_->Field("S_ID"));
-  const bool changed = !ctx_.ResendPeriod && ToBool(sales_->Field("cc_upload"));
+  const int32_t saleId = ToLng(rows_->Field("S_ID"));
+  const bool changed = !run_.ResendPeriod && ToBool(rows_->Field("cc_upload"));
   step_ = 6;
   Script().Write((changed ? EarlierCopyRemovals(saleId) : "") + SaleInsert(facts));
   step_ = 7;
@@ -99,15 +68,15 @@ void SellingExport::ExportSale() {
   step_ = 8;
   if (changed) ExportCards(saleId);
   step_ = 9;
-  marks_->Mark(*sales_, "Selling", {{"c_upload", kUploaded}, {"cc_upload", 0}});
-  ThisRun().Touch(sales_->Field("rDate"));
+  marks_->Mark(*rows_, "Selling", {{"c_upload", kUploaded}, {"cc_upload", 0}});
+  ThisRun().Touch(rows_->Field("rDate"));
   marks_->EndRow();
 }
 
 SaleFacts SellingExport::ReadFacts() const {
   const int64_t difference =
-      int64_t{ToLng(sales_->Field("Price_Service"))} - ToLng(sales_->Field("Price_Service_org"));
-  return {DateOf(sales_->Field("time_modified")), CheckedLong(difference)};
+      int64_t{ToLng(rows_->Field("Price_Service"))} - ToLng(rows_->Field("Price_Service_org"));
+  return {DateOf(rows_->Field("time_modified")), CheckedLong(difference)};
 }
 
 std::string SellingExport::EarlierCopyRemovals(int32_t saleId) const {
@@ -121,14 +90,14 @@ std::string SellingExport::EarlierCopyRemovals(int32_t saleId) const {
 }
 
 std::string SellingExport::SaleInsert(const SaleFacts& facts) const {
-  const Recordset& sale = *sales_;
+  const Recordset& sale = *rows_;
   auto lessService = [&](const char* field) {
     return CheckedLong(int64_t{ToLng(sale.Field(field))} - facts.serviceDifference);
   };
   InsertStatement insert("SellingTB", " ) ", "Values (");
-  insert.Text("SL_GROUP", ctx_.Group);
-  insert.Text("SL_SANGHO", ctx_.Sangho);
-  insert.Text("SL_CHAIRMAN", ctx_.Chairman);
+  insert.Text("SL_GROUP", run_.Group);
+  insert.Text("SL_SANGHO", run_.Sangho);
+  insert.Text("SL_CHAIRMAN", run_.Chairman);
   insert.Number("SL_ID", ToLng(sale.Field("S_ID")));
   insert.Text("SL_CLASS", sale.Field("Class"));
   insert.Number("SL_C_ID", ToLng(sale.Field("C_ID")));
@@ -179,12 +148,11 @@ std::string SellingExport::SaleInsert(const SaleFacts& facts) const {
   return insert.Statement();
 }
 
-std::string ItemInsert(const Recordset& item) {
-  const RunContext& ctx = Ctx();
+std::string SellingExport::ItemInsert(const Recordset& item) const {
   InsertStatement insert("Selling_ItemTB", " ) ", " Values (");
-  insert.Text("SLI_GROUP", ctx.Group);
-  insert.Text("SLI_SANGHO", ctx.Sangho);
-  insert.Text("SLI_CHAIRMAN", ctx.Chairman);
+  insert.Text("SLI_GROUP", run_.Group);
+  insert.Text("SLI_SANGHO", run_.Sangho);
+  insert.Text("SLI_CHAIRMAN", run_.Chairman);
   insert.Number("SLI_ID", ToLng(item.Field("SI_ID")));
   insert.Number("SLI_SL_ID", ToLng(item.Field("S_ID")));
   insert.Number("SLI_TABLENO", ToLng(item.Field("ST_ID")));
@@ -234,22 +202,16 @@ void SellingExport::ExportCards(int32_t saleId) {
                               "  FROM Credit2  Where s_id=" +
                               std::to_string(saleId));
   VisitRows(*cards, [&] {
-    Script().Write(CardItemInsert(*cards, SignNameForm::AbsoluteNumber));
+    Script().Write(CardItemInsert(run_, *cards, SignNameForm::AbsoluteNumber));
     marks_->Mark(*cards, "Credit2", {{"c_upload", kUploaded}});
   });
   cards->Close();
 }
 
-void SellingExport::CleanUp() {
-  marks_.reset();
-  CloseQuietly(sales_);
-  CloseQuietly(db_);
-}
-
 }  // namespace
 
-bool MakeSQL_Selling() {
-  return SellingExport().Run();
+bool MakeSQL_Selling(const ExportSettings& run) {
+  return SellingExport(run).Run();
 }
 
 }  // namespace ferrix

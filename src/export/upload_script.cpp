@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/run_context.h"
 #include "log/log.h"
 #include "sysutil/file.h"
 #include "sysutil/text_codec.h"
@@ -24,7 +23,7 @@ UploadScript::~UploadScript() {
 }
 
 void UploadScript::Write(const std::string& text) {
-  if (fd_ >= 0 && path_ != Ctx().ScriptPath) Close();
+  if (fd_ >= 0 && path_ != target_) Close();
   if (fd_ < 0) Open();
   if (failure_) Fail(failure_);
   buffer_ += ToAnsi(text);
@@ -57,15 +56,15 @@ void UploadScript::Close() {
 }
 
 int64_t UploadScript::Length() {
-  if (fd_ >= 0 && path_ == Ctx().ScriptPath) return written_ + static_cast<int64_t>(buffer_.size());
-  return std::max<int64_t>(FileSize(Ctx().ScriptPath), 0);
+  if (fd_ >= 0 && path_ == target_) return written_ + static_cast<int64_t>(buffer_.size());
+  return std::max<int64_t>(FileSize(target_), 0);
 }
 
 // A cut within the buffer costs nothing; a cut below what was written out
 // also clears a failed write, whose partial bytes lie beyond it.
 void UploadScript::TruncateTo(int64_t length) {
-  if (fd_ < 0 || path_ != Ctx().ScriptPath) {
-    const int error = TruncateFile(Ctx().ScriptPath, length);
+  if (fd_ < 0 || path_ != target_) {
+    const int error = TruncateFile(target_, length);
     if (error && error != ENOENT) Fail(error);
     return;
   }
@@ -83,7 +82,7 @@ void UploadScript::TruncateTo(int64_t length) {
 }
 
 void UploadScript::Open() {
-  path_ = Ctx().ScriptPath;
+  path_ = target_;
   failure_ = 0;
   buffer_.clear();
   if (const int error = OpenForAppend(path_, fd_)) throw Error(error, std::strerror(error));

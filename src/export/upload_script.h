@@ -18,7 +18,12 @@ class UploadScript {
   UploadScript(const UploadScript&) = delete;
   UploadScript& operator=(const UploadScript&) = delete;
 
-  // Appends text + CR LF to the file at ScriptPath, opened (created) on first
+  // The script that the later calls work on; one still open at another path is
+  // closed by the next Write.
+  void SetPath(const std::string& path) { target_ = path; }
+  const std::string& Path() const { return target_; }
+
+  // Appends text + CR LF to the script, opened (created) on first
   // use. Raises ferrix::Error; after a failed write or sync every later call
   // fails too until the file is cut back before the gap or closed, so nothing
   // written after a gap can be marked.
@@ -28,7 +33,7 @@ class UploadScript {
   // Syncs and closes. Raises ferrix::Error; the file is closed regardless.
   void Close();
 
-  // Bytes of the script at ScriptPath so far, buffered ones included.
+  // Bytes of the script so far, buffered ones included.
   int64_t Length();
   // Cuts the script back to length bytes (a length taken with Length) and
   // syncs it. Raises ferrix::Error.
@@ -40,8 +45,9 @@ class UploadScript {
   void SyncFolder() const;
   [[noreturn]] void Fail(int error);
 
+  std::string target_;
   int fd_ = -1;
-  std::string path_;
+  std::string path_;  // of the open file
   std::string buffer_;  // written after the first written_ bytes of the file
   int64_t written_ = 0;
   int failure_ = 0;  // errno of the first failure since the file was opened

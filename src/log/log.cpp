@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/run_context.h"
 #include "sysutil/clock.h"
 #include "sysutil/program_folder.h"
 #include "sysutil/text_codec.h"
@@ -17,6 +16,16 @@ const char kSeriousNotice[] =
 // The title of the writers' boxes: the program's own name.
 const char kProgramTitle[] = "Ferrix";
 const char kNoHandle[] = "파일을 열기 위한 번호를 취득할 수 없슴니다.";
+
+struct DebugLog {
+  std::string programFolder;
+  int debugLevel = 0;
+};
+
+DebugLog& DebugLogSettings() {
+  static DebugLog settings;
+  return settings;
+}
 
 MessageBoxHandler& BoxHandler() {
   static MessageBoxHandler handler;
@@ -67,11 +76,15 @@ bool AppendLine(const char* writer, const std::string& line, const std::string& 
 
 }  // namespace
 
+void ConfigureDebugLog(const std::string& programFolder, int debugLevel) {
+  DebugLogSettings() = {programFolder, debugLevel};
+}
+
 std::string DefaultLogPath() {
   const LocalTime t = Now();
-  // Before start-up has filled the context the folder is still empty; never
+  // Before start-up has configured the log the folder is still empty; never
   // write into the file-system root then.
-  const std::string& folder = Ctx().ProgramFolder;
+  const std::string& folder = DebugLogSettings().programFolder;
   return (folder.empty() ? ExecutableFolder() : folder) + "/" + TwoDigits(t.year % 100) +
          TwoDigits(t.month) + TwoDigits(t.day) + ".log";
 }
@@ -89,7 +102,7 @@ bool MsgFileMS(const std::string& text, const std::string& filePath) {
 }
 
 void MsgDebug(const std::string& text) {
-  if (Ctx().DebugLevel != 4) return;
+  if (DebugLogSettings().debugLevel != 4) return;
   AppendLine("MsgDebug", MillisecondStamp(Now()) + text, "");
 }
 

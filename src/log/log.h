@@ -14,8 +14,12 @@ namespace ferrix {
 bool WriteText(const std::string& text, const std::string& filePath);
 bool MsgFile(const std::string& text, const std::string& filePath);    // "HH:nn:ss " + text
 bool MsgFileMS(const std::string& text, const std::string& filePath);  // "[HH:nn:ss.mmm] " + text
-void MsgDebug(const std::string& text);  // "[HH:nn:ss.mmm]" + text, only at DebugLevel 4
+void MsgDebug(const std::string& text);  // "[HH:nn:ss.mmm]" + text, only at debugLevel 4
 
+// Where the default daily log lies and whether MsgDebug writes, set once at
+// start-up. Until then the daily log lies beside the executable and MsgDebug
+// writes nothing.
+void ConfigureDebugLog(const std::string& programFolder, int debugLevel);
 std::string DefaultLogPath();
 
 // Message boxes of the writers and of start-up. None waits for a person: the

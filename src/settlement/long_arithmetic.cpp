@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "db/sql_text.h"
 #include "log/log.h"
 #include "sysutil/text.h"
 

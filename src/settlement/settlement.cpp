@@ -4,8 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "app/ini_accessor.h"
-#include "app/run_context.h"
 #include "db/convert.h"
 #include "db/engine.h"
 #include "db/jet.h"
@@ -37,7 +35,9 @@ struct Settings {
 // errors ignored, when the next query opens and when it goes.
 class ShopDatabase {
  public:
-  explicit ShopDatabase(const std::string& path) { JetOpenDB(database_, path); }
+  ShopDatabase(const std::string& path, const std::string& runLogPath) {
+    JetOpenDB(database_, path, runLogPath);
+  }
   ~ShopDatabase() {
     CloseRows();
     try {
@@ -118,14 +118,15 @@ int32_t Quotient(double dividend, int32_t divisor, double factor = 1) {
 // error report.
 class DayComputation {
  public:
-  explicit DayComputation(const DateTime& day)
-      : day_(day),
+  DayComputation(const SettlementSettings& shop, const DateTime& day)
+      : shop_(shop),
+        day_(day),
         rdateFilter_("WHERE rdate = #" + day.Format("yyyy-MM-dd") + "#"),
         dayFilter_("WHERE day = '" + day.Format("yy.MM.dd") + "'") {}
 
   void Run() {
     At(1);
-    settings_.applyDCinRO = ReadBoolean(Ini().ReadValue("NewType", "ApplyDCinRO", false));
+    settings_.applyDCinRO = ReadBoolean(shop_.ApplyDCinRO);
     ReadConfig();
     ReadData();
     At(26);
@@ -143,7 +144,7 @@ class DayComputation {
 
   void ReadConfig() {
     At(2);
-    ShopDatabase config(Ctx().ConfigDbPath);
+    ShopDatabase config(shop_.ConfigDbPath, shop_.LogPath);
     At(3);
     ReadSettings(config.Open("set_basic", dbOpenTable));
     At(4);
@@ -212,7 +213,7 @@ class DayComputation {
 
   void ReadData() {
     At(13);
-    ShopDatabase data(Ctx().DataDbPath);
+    ShopDatabase data(shop_.DataDbPath, shop_.LogPath);
     At(14);
     Recordset& terminated = data.Open("SELECT * FROM qryRstCreditTerminate " + rdateFilter_);
     if (!terminated.Eof()) f_.CreditEnd = Lng(terminated, "prices");
@@ -264,7 +265,7 @@ class DayComputation {
 
   void ReadOutgo() {
     At(21);
-    ShopDatabase outgo(Ctx().ProgramFolder + "/outgo.mdb");
+    ShopDatabase outgo(shop_.OutgoDbPath, shop_.LogPath);
     At(22);
     f_.Outlay = OutgoSum(outgo, "SELECT Sum(price) as JiGeupAekS FROM outgo_item ",
                          " AND (etc_type=1 OR etc_type=2 OR etc_type=4) ", "JiGeupAekS");
@@ -317,6 +318,7 @@ class DayComputation {
     f_.SeatChange = Quotient(f_.VisitorCnt, f_.SeatCnt, 100);
   }
 
+  const SettlementSettings& shop_;
   DateTime day_;
   std::string rdateFilter_;
   std::string dayFilter_;
@@ -342,9 +344,9 @@ double RoundTo(double x, int n) {
   return std::floor(x * scale + 0.5) / scale;
 }
 
-bool GetDailyData(const DateTime& LookupDate) {
+bool GetDailyData(const SettlementSettings& shop, const DateTime& LookupDate) {
   ClearDailyFigures();
-  DayComputation computation(LookupDate);
+  DayComputation computation(shop, LookupDate);
   try {
     computation.Run();
     return true;

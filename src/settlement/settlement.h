@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "db/value.h"
 
@@ -62,13 +63,25 @@ struct DailyFigures {
   bool operator==(const DailyFigures&) const = default;
 };
 
+// What the figures are computed from: the three shop databases, the run log
+// for a database that cannot be opened, and the stored value of config.ini's
+// [NewType] ApplyDCinRO (the service charge is deducted from net sales too),
+// which is read as a flag with the figures.
+struct SettlementSettings {
+  std::string ConfigDbPath;
+  std::string DataDbPath;
+  std::string OutgoDbPath;
+  std::string LogPath;
+  Value ApplyDCinRO{false};
+};
+
 // The one record, written by GetDailyData and read right after it.
 DailyFigures& Figures();
 
 // Computes the figures of the day into Figures(), which it clears first.
 // False when an error ended the computation: the report goes to MsgDebug and
 // the figures computed up to the error stay, the rest 0.
-bool GetDailyData(const DateTime& LookupDate);
+bool GetDailyData(const SettlementSettings& shop, const DateTime& LookupDate);
 
 // All 48 figures to 0; always true.
 bool ClearDailyFigures();

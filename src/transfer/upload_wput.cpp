@@ -7,6 +7,7 @@
 #include "log/log.h"
 #include "sysutil/child_process.h"
 #include "sysutil/clock.h"
+#include "sysutil/events.h"
 #include "sysutil/process.h"
 #include "transfer/ftp_control.h"
 #include "transfer/ftp_settings.h"

@@ -168,7 +168,7 @@ TEST_F(IniTest, ALineBreakCannotSlipIntoTheFile) {
 
 TEST(IniLog, WriteLogAppendsToTheRunLog) {
   test::TempFolder folder;
-  Ctx().ProgramFolder = folder.path();
+  ConfigureDebugLog(folder.path(), 0);
   Ctx().LogPath = folder / "20240105U.log";
   SetWallClock([] { return LocalTime{2024, 1, 5, 9, 5, 3, 7}; });
 
@@ -181,6 +181,7 @@ TEST(IniLog, WriteLogAppendsToTheRunLog) {
             "[09:05:03.007] <e>lib_FX_A->FX_MakeSQL[Erl:=3, Eno:=5]\r\n   \xBE\xF8\xC0\xBD\r\n");
   EXPECT_EQ(ReadFile(folder / "240105.log"), "[09:05:03.007] second\r\n");
   SetWallClock({});
+  ConfigureDebugLog("", 0);
   Ctx() = RunContext{};
 }
 

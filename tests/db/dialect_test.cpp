@@ -1,14 +1,14 @@
 // Queries in the Jet dialect keep Jet's meaning on a shop file: each case
 // holds rows on which SQLite's own reading of the text gives another result.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <initializer_list>
 #include <memory>
 #include <string>
 
-#include "app/run_context.h"
 #include "db/jet.h"
+#include "log/log.h"
+#include "support/sqlite_file.h"
 #include "support/temp_folder.h"
 
 namespace ferrix {
@@ -17,7 +17,7 @@ namespace {
 class JetDialect : public ::testing::Test {
  protected:
   JetDialect() {
-    Ctx().ProgramFolder = folder_.path();
+    ConfigureDebugLog(folder_.path(), 0);
     Execute(
         "CREATE TABLE Credit_code (Card_Kind TEXT PRIMARY KEY, Rate REAL);"
         "INSERT INTO Credit_code VALUES ('BC', 3.0), ('Lotte''s', 2.0), ('신한', 3.5);"
@@ -25,21 +25,15 @@ class JetDialect : public ::testing::Test {
         "INSERT INTO Selling VALUES (1, '2009-03-13', 100), (2, '2009-03-14', 200),"
         "(3, '2009-03-15', 300);");
   }
-  ~JetDialect() override { Ctx().ProgramFolder.clear(); }
+  ~JetDialect() override { ConfigureDebugLog("", 0); }
 
-  void Execute(const std::string& sql) {
-    sqlite3* handle = nullptr;
-    sqlite3_open(path_.c_str(), &handle);
-    const int result = sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_close(handle);
-    ASSERT_EQ(result, SQLITE_OK) << sql;
-  }
+  void Execute(const std::string& sql) { test::SqliteFile(path_).Execute(sql); }
 
   // The query opened through the database layer; null when it failed.
   std::unique_ptr<Recordset> Query(const std::string& sql) {
     database_.reset();
     std::unique_ptr<Recordset> rows;
-    if (!JetOpenDB(database_, path_) || !JetOpenRST(database_.get(), rows, sql, dbOpenDynaset)) {
+    if (!JetOpenDB(database_, path_, "") || !JetOpenRST(database_.get(), rows, sql, dbOpenDynaset)) {
       return nullptr;
     }
     return rows;

@@ -1,16 +1,15 @@
 #include "db/jet.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <functional>
 #include <future>
 #include <thread>
 
-#include "app/run_context.h"
 #include "db/convert.h"
 #include "log/log.h"
+#include "support/sqlite_file.h"
 #include "support/temp_folder.h"
 #include "sysutil/text_codec.h"
 
@@ -27,65 +26,33 @@ long RaisedCode(const std::function<void()>& action) {
   return -1;
 }
 
-// A connection of its own, as the point-of-sale program has one.
-class OtherProgram {
- public:
-  explicit OtherProgram(const std::string& path) {
-    sqlite3_open_v2(path.c_str(), &handle_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  }
-  ~OtherProgram() { sqlite3_close(handle_); }
-
-  int Execute(const std::string& sql) {
-    return sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr);
-  }
-  // The first column of the first row as text; "" for none or null.
-  std::string Scalar(const std::string& sql) {
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(handle_, sql.c_str(), -1, &statement, nullptr);
-    std::string text;
-    if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0)) {
-      text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-    }
-    sqlite3_finalize(statement);
-    return text;
-  }
-
- private:
-  sqlite3* handle_ = nullptr;
-};
-
 class JetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Ctx().DebugLevel = 4;
-    Ctx().ProgramFolder = folder_.path();
-    ASSERT_EQ(
-        shop_.Execute("CREATE TABLE Selling (s_ID INTEGER PRIMARY KEY, rDate DATE, time_modified "
+    ConfigureDebugLog(folder_.path(), 4);
+    shop_.Execute("CREATE TABLE Selling (s_ID INTEGER PRIMARY KEY, rDate DATE, time_modified "
                       "DATETIME, time_in TIME, odd_date DATE, Name TEXT, Price INTEGER, rate REAL, "
                       "c_upload INTEGER, cc_upload INTEGER);"
                       "CREATE INDEX selling_upload ON Selling (c_upload);"
                       "CREATE VIEW qrySelling AS SELECT rDate AS day, Price, rDate || '' AS plain "
                       "FROM Selling;"
-                      "CREATE TABLE employee_item_deleted (EI_ID INTEGER);"),
-        SQLITE_OK);
+                      "CREATE TABLE employee_item_deleted (EI_ID INTEGER);");
   }
   void TearDown() override {
-    Ctx().DebugLevel = 0;
-    Ctx().ProgramFolder.clear();
+    ConfigureDebugLog("", 0);
   }
 
   // Sales 1..6 on three days, out of id order; 3 and 6 already uploaded.
   void AddSales() {
-    ASSERT_EQ(shop_.Execute("INSERT INTO Selling (s_ID, rDate, Price, c_upload, cc_upload) VALUES "
+    shop_.Execute("INSERT INTO Selling (s_ID, rDate, Price, c_upload, cc_upload) VALUES "
                             "(1, '2009-03-15', 100, NULL, -1), (2, '2009-03-14', 200, 0, 0),"
                             "(3, '2009-03-14', 300, -1, 0), (4, '2009-03-13', 400, NULL, NULL),"
-                            "(5, '2009-03-15', 500, 0, 0), (6, '2009-03-13', 600, -1, 0)"),
-              SQLITE_OK);
+                            "(5, '2009-03-15', 500, 0, 0), (6, '2009-03-13', 600, -1, 0)");
   }
 
   std::unique_ptr<Database> OpenShop() {
     std::unique_ptr<Database> database;
-    EXPECT_TRUE(JetOpenDB(database, path_));
+    EXPECT_TRUE(JetOpenDB(database, path_, ""));
     return database;
   }
 
@@ -109,20 +76,20 @@ class JetTest : public ::testing::Test {
 
   test::TempFolder folder_;
   const std::string path_ = folder_ / "data.mdb";
-  OtherProgram shop_{path_};
+  test::SqliteFile shop_{path_};  // a connection of its own, as the point-of-sale program has one
 };
 
 const char kPending[] =
     "SELECT * FROM Selling WHERE (c_upload = 0 Or c_upload is null) Order By rDate, s_ID";
 
 TEST_F(JetTest, MissingFileIsReportedWithoutOpening) {
-  OtherProgram hidden(folder_ / ".data.mdb");
-  ASSERT_EQ(hidden.Execute("CREATE TABLE t (x)"), SQLITE_OK);
+  test::SqliteFile hidden(folder_ / ".data.mdb");
+  hidden.Execute("CREATE TABLE t (x)");
   const std::string paths[] = {folder_ / "none.mdb", folder_.path(), folder_ / ".data.mdb"};
   std::vector<std::string> expected;
   for (const std::string& path : paths) {
     std::unique_ptr<Database> database;
-    EXPECT_FALSE(JetOpenDB(database, path)) << path;
+    EXPECT_FALSE(JetOpenDB(database, path, "")) << path;
     EXPECT_EQ(database, nullptr);
     expected.push_back("E))JetOpenDB[0/]" + path + " 파일을 열 수 없어 Open Function 종료......");
   }
@@ -133,7 +100,7 @@ TEST_F(JetTest, FileThatIsNoDatabaseGivesTheEngineError) {
   const std::string path = folder_ / "config.mdb";
   test::WriteFile(path, std::string(4096, 'x'));
   std::unique_ptr<Database> database;
-  EXPECT_FALSE(JetOpenDB(database, path));
+  EXPECT_FALSE(JetOpenDB(database, path, ""));
   EXPECT_EQ(database, nullptr);
   EXPECT_EQ(LogLines(),
             std::vector<std::string>{"E)JetOpenDB[0]" + path + ": (26) file is not a database"});
@@ -175,10 +142,9 @@ TEST_F(JetTest, EmptyResultOpensWithCountZeroAndNoCurrentRow) {
 }
 
 TEST_F(JetTest, ValuesComeBackTypedAndDateColumnsAsDates) {
-  ASSERT_EQ(shop_.Execute("INSERT INTO Selling (s_ID, rDate, time_modified, time_in, odd_date, "
+  shop_.Execute("INSERT INTO Selling (s_ID, rDate, time_modified, time_in, odd_date, "
                           "Name, Price, rate) VALUES (7, '2009-03-14', '2009-03-14 19:05:09', "
-                          "'07:05:00', 'not a date', '김밥', NULL, 2.5)"),
-            SQLITE_OK);
+                          "'07:05:00', 'not a date', '김밥', NULL, 2.5)");
   auto database = OpenShop();
   auto sale = Query(database.get(), "SELECT *, rDate AS day FROM Selling");
   ASSERT_EQ(sale->RecordCount(), 1);
@@ -216,13 +182,14 @@ TEST_F(JetTest, PendingRowsAreEachVisitedOnceWhileMarked) {
   }
   EXPECT_TRUE(sales->Eof());
   EXPECT_EQ(visited, (std::vector<int32_t>{4, 2, 1, 5}));
-  EXPECT_EQ(shop_.Scalar("SELECT group_concat(c_upload || '/' || cc_upload, ' ') FROM Selling"),
+  EXPECT_EQ(
+      shop_.Rows("SELECT group_concat(c_upload || '/' || cc_upload, ' ') FROM Selling").front(),
             "-1/0 -1/0 -1/0 -1/0 -1/0 -1/0");
   EXPECT_EQ(Query(database.get(), kPending)->RecordCount(), 0);
 }
 
 TEST_F(JetTest, RowsDeletedWhileVisitingAreGone) {
-  ASSERT_EQ(shop_.Execute("INSERT INTO employee_item_deleted VALUES (31), (32), (33)"), SQLITE_OK);
+  shop_.Execute("INSERT INTO employee_item_deleted VALUES (31), (32), (33)");
   auto database = OpenShop();
   std::unique_ptr<Recordset> deleted;
   ASSERT_TRUE(JetOpenRST(database.get(), deleted, "employee_item_deleted", dbOpenTable));
@@ -238,7 +205,7 @@ TEST_F(JetTest, RowsDeletedWhileVisitingAreGone) {
   EXPECT_TRUE(deleted->Eof());
   EXPECT_EQ(deleted->RecordCount(), 0);
   EXPECT_EQ(removed, (std::vector<int32_t>{31, 32, 33}));
-  EXPECT_EQ(shop_.Scalar("SELECT count(*) FROM employee_item_deleted"), "0");
+  EXPECT_EQ(shop_.Rows("SELECT count(*) FROM employee_item_deleted").front(), "0");
 }
 
 TEST_F(JetTest, MarksFollowTheTransaction) {
@@ -255,12 +222,12 @@ TEST_F(JetTest, MarksFollowTheTransaction) {
   database->BeginTrans();
   markAll();
   database->Rollback();
-  EXPECT_EQ(shop_.Scalar("SELECT count(*) FROM Selling WHERE c_upload = -1"), "2");
+  EXPECT_EQ(shop_.Rows("SELECT count(*) FROM Selling WHERE c_upload = -1").front(), "2");
 
   database->BeginTrans();
   markAll();
   database->CommitTrans();
-  EXPECT_EQ(shop_.Scalar("SELECT count(*) FROM Selling WHERE c_upload = -1"), "6");
+  EXPECT_EQ(shop_.Rows("SELECT count(*) FROM Selling WHERE c_upload = -1").front(), "6");
 }
 
 TEST_F(JetTest, OtherProgramCanWriteBetweenRows) {
@@ -270,8 +237,8 @@ TEST_F(JetTest, OtherProgramCanWriteBetweenRows) {
   ASSERT_EQ(sales->Field("s_ID"), Value(int64_t{4}));
   sales->MoveNext();
   // No busy timeout on this side: any lock we kept would fail the write.
-  EXPECT_EQ(shop_.Execute("UPDATE Selling SET Name = 'x' WHERE s_ID = 3"), SQLITE_OK);
-  EXPECT_EQ(shop_.Execute("DELETE FROM Selling WHERE s_ID = 2"), SQLITE_OK);
+  shop_.Execute("UPDATE Selling SET Name = 'x' WHERE s_ID = 3");
+  shop_.Execute("DELETE FROM Selling WHERE s_ID = 2");
   EXPECT_EQ(RaisedCode([&] { sales->Field("s_ID"); }), 3167) << "the current row vanished";
   sales->MoveNext();
   EXPECT_EQ(sales->Field("s_ID"), Value(int64_t{1}));
@@ -282,7 +249,7 @@ TEST_F(JetTest, ShortLockOfAnotherProgramIsWaitedFor) {
   auto database = OpenShop();
   std::promise<void> locked;
   std::thread holder([&] {
-    OtherProgram pos(path_);
+    test::SqliteFile pos(path_);
     pos.Execute("BEGIN EXCLUSIVE");
     locked.set_value();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -298,7 +265,7 @@ TEST_F(JetTest, ShortLockOfAnotherProgramIsWaitedFor) {
 
 TEST_F(JetTest, AggregatesViewsAndJoinsAreReadAsResultsAndReadOnly) {
   AddSales();
-  ASSERT_EQ(shop_.Execute("INSERT INTO employee_item_deleted VALUES (1), (4)"), SQLITE_OK);
+  shop_.Execute("INSERT INTO employee_item_deleted VALUES (1), (4)");
   auto database = OpenShop();
   auto total =
       Query(database.get(), "SELECT Sum(Price) as prices FROM Selling WHERE rDate = #2009-03-14#");
@@ -323,10 +290,9 @@ TEST_F(JetTest, AggregatesViewsAndJoinsAreReadAsResultsAndReadOnly) {
 }
 
 TEST_F(JetTest, LeftAndMidCountCharacters) {
-  ASSERT_EQ(shop_.Execute("CREATE TABLE Credit2 (s_id INTEGER, date TEXT);"
+  shop_.Execute("CREATE TABLE Credit2 (s_id INTEGER, date TEXT);"
                           "INSERT INTO Credit2 VALUES (1, '0903141905'), (2, '한글가나다'),"
-                          "(3, '09'), (4, NULL)"),
-            SQLITE_OK);
+                          "(3, '09'), (4, NULL)");
   auto database = OpenShop();
   auto cards = Query(database.get(),
                      "SELECT '20' & Left([date],2) & '.' & Mid([date],3,2) AS days, "

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/resource.h>
 
 #include "db/jet.h"
+#include "support/sqlite_file.h"
 #include "support/temp_folder.h"
 
 // The sanitizer's quarantine of freed blocks would otherwise count as memory
@@ -24,8 +24,6 @@ long PeakResidentKb() {
 }
 
 void CreateSales(const std::string& path) {
-  sqlite3* handle = nullptr;
-  sqlite3_open(path.c_str(), &handle);
   const std::string sql =
       "PRAGMA synchronous = OFF; PRAGMA journal_mode = OFF;"  // a scratch file: no need to sync
       "CREATE TABLE Selling (s_ID INTEGER PRIMARY KEY, rDate DATE, memo TEXT, c_upload INTEGER);"
@@ -34,8 +32,7 @@ void CreateSales(const std::string& path) {
       ") INSERT INTO Selling SELECT i, date('2009-01-01', '+' || (i * 7919 % 365) || ' days'), "
       "printf('%0" +
       std::to_string(kMemoLength) + "d', i), NULL FROM n;";
-  ASSERT_EQ(sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(handle);
+  test::SqliteFile(path).Execute(sql);
 }
 
 TEST(LargeTable, VisitingAMillionRowsHoldsNoRows) {
@@ -45,7 +42,7 @@ TEST(LargeTable, VisitingAMillionRowsHoldsNoRows) {
   const long before = PeakResidentKb();
 
   std::unique_ptr<Database> database;
-  ASSERT_TRUE(JetOpenDB(database, path));
+  ASSERT_TRUE(JetOpenDB(database, path, ""));
   std::unique_ptr<Recordset> sales;
   ASSERT_TRUE(JetOpenRST(database.get(), sales,
                          "SELECT * FROM Selling WHERE (c_upload = 0 Or c_upload is null) "

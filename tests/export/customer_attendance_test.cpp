@@ -6,9 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/run_context.h"
 #include "export/export.h"
-#include "shop_fixture.h"
+#include "support/shop_fixture.h"
 
 namespace ferrix::test {
 namespace {
@@ -56,11 +55,12 @@ TEST_F(CustomerAttendanceTest, PendingCustomerSalesInNumberOrderWithNullsAsZeroA
       "(1200, 5, '2024-03-10', 100, 1, -1),"
       "(1201, 57, '2009-03-14', 980, 9, NULL)");
 
-  EXPECT_TRUE(FX_MakeSQL());
+  const ScriptOutcome outcome = MakeScript();
+  EXPECT_TRUE(outcome.done);
 
   ExpectGoldenScript("customer_sales_pending.sql");
   EXPECT_EQ(CustomerMarks(), (Strings{"1199:-1", "1200:-1", "1201:-1", "1202:-1"}));
-  EXPECT_EQ(Ctx().SourceCount, 1);
+  EXPECT_EQ(outcome.sourceCount, 1);
   EXPECT_TRUE(Logged("MakeSQL ... (4) customer_selling_sum\r\n"));
 }
 
@@ -77,13 +77,14 @@ TEST_F(CustomerAttendanceTest, PendingAttendanceRemovesChangedEntriesAndSkipsOpe
       "(321, 7, '07:05:00', '15:00:00', '', '2024-03-15 15:00:00', '2024-03-15', 0, 0, 0)");
   InsertDeletedEntries("(300)");
 
-  EXPECT_TRUE(FX_MakeSQL());
+  const ScriptOutcome outcome = MakeScript();
+  EXPECT_TRUE(outcome.done);
 
   ExpectGoldenScript("attendance_pending.sql");
   EXPECT_EQ(EntryMarks(), (Strings{"314:-1/0", "315:-1/0", "316:-1/0", "317:NULL/-1",
                                    "318:NULL/NULL", "319:0/NULL", "320:NULL/-1", "321:-1/0"}));
   EXPECT_TRUE(DeletedEntries().empty());
-  EXPECT_EQ(Ctx().SourceCount, 2);
+  EXPECT_EQ(outcome.sourceCount, 2);
   EXPECT_TRUE(Logged("MakeSQL ... (5) Employee_Item\r\n"));
 }
 
@@ -91,18 +92,19 @@ TEST_F(CustomerAttendanceTest, DeletedEntriesAreRemovedEvenWithoutPendingEntries
   InsertEntries("(400, 4, '09:00:00', NULL, NULL, NULL, '2024-03-15', 0, -1, 0)");
   InsertDeletedEntries("(41), (43), (42)");
 
-  EXPECT_TRUE(FX_MakeSQL());
+  const ScriptOutcome outcome = MakeScript();
+  EXPECT_TRUE(outcome.done);
 
   ExpectGoldenScript("attendance_deleted.sql");
   EXPECT_TRUE(DeletedEntries().empty());
   EXPECT_EQ(EntryMarks(), Strings{"400:-1/0"});
-  EXPECT_EQ(Ctx().SourceCount, 1);
+  EXPECT_EQ(outcome.sourceCount, 1);
 }
 
 TEST_F(CustomerAttendanceTest, ResendPeriodRemovesThePeriodFirstAndSendsItsRowsAgain) {
-  Ctx().ResendPeriod = true;
-  Ctx().DateFrom = "2024-03-01";
-  Ctx().DateTo = "2024-03-02";
+  run_.ResendPeriod = true;
+  run_.DateFrom = "2024-03-01";
+  run_.DateTo = "2024-03-02";
   InsertCustomerSales(
       "(1300, 1, '2024-02-29', 10, 0, NULL),"
       "(1301, 8, '2024-03-02', 1000, 10, -1),"
@@ -114,7 +116,7 @@ TEST_F(CustomerAttendanceTest, ResendPeriodRemovesThePeriodFirstAndSendsItsRowsA
       "(503, 3, '10:00:00', NULL, NULL, NULL, '2024-03-02', -1, NULL, NULL)");
   InsertDeletedEntries("(77)");
 
-  EXPECT_TRUE(FX_MakeSQL());
+  EXPECT_TRUE(MakeScript().done);
 
   ExpectGoldenScript("resend_customer_attendance.sql");
   EXPECT_EQ(CustomerMarks(), (Strings{"1300:NULL", "1301:-1", "1302:-1", "1303:NULL"}));
@@ -156,7 +158,7 @@ TEST_P(CustomerAttendanceMidwayTest, RowsWrittenBeforeTheFailureStayDoneAndTheNe
   Exec(Database(), c.rows);
   Exec(Database(), c.refuse);
 
-  EXPECT_TRUE(FX_MakeSQL());
+  EXPECT_TRUE(MakeScript().done);
 
   // Row 3's mark (or delete) did not stand, so its statement was cut from the
   // script again: the next run sends it once.
@@ -169,9 +171,8 @@ TEST_P(CustomerAttendanceMidwayTest, RowsWrittenBeforeTheFailureStayDoneAndTheNe
   EXPECT_TRUE(Logged("MakeSQL ... END"));
 
   Exec(Database(), "DROP TRIGGER refuse");
-  script_ = folder_ / "20240315_150000.sql";
-  Ctx().ScriptPath = script_;
-  EXPECT_TRUE(FX_MakeSQL());
+  run_.ScriptPath = folder_ / "20240315_150000.sql";
+  EXPECT_TRUE(MakeScript().done);
 
   EXPECT_EQ(WrittenIds(), (Ids{3, 4, 5, 6}));
   EXPECT_TRUE(PendingIds().empty());

@@ -8,10 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/run_context.h"
 #include "export/export.h"
 #include "export/mark_journal.h"
-#include "shop_fixture.h"
+#include "support/shop_fixture.h"
 #include "sysutil/text_codec.h"
 
 namespace ferrix::test {
@@ -67,14 +66,13 @@ class ExactlyOnceTest : public ShopTest {
   }
 
   void NextRun(const std::string& name) {
-    script_ = folder_ / name;
-    Ctx().ScriptPath = script_;
+    run_.ScriptPath = folder_ / name;
   }
 
   void Resend() {
-    Ctx().ResendPeriod = true;
-    Ctx().DateFrom = "2024-03-01";
-    Ctx().DateTo = "2024-03-31";
+    run_.ResendPeriod = true;
+    run_.DateFrom = "2024-03-01";
+    run_.DateTo = "2024-03-31";
   }
 };
 
@@ -100,7 +98,7 @@ TEST_F(ExactlyOnceTest, ResendThatCannotSendItsRowsSendsNoRemovalOfThem) {
     }
     Resend();
 
-    FX_MakeSQL();
+    MakeScript();
 
     EXPECT_EQ(Lines("Delete FROM SellingTB"), Strings{});
     EXPECT_EQ(Lines("Delete FROM Selling_ItemTB"), Strings{});
@@ -114,7 +112,7 @@ TEST_F(ExactlyOnceTest, ResendThatCannotSendItsRowsSendsNoRemovalOfThem) {
     EXPECT_EQ(SaleMarks(), (Strings{"1:NULL/NULL", "2:NULL/NULL", "3:NULL/NULL", "4:NULL/NULL"}));
     Exec(DataDb(), "DELETE FROM Selling; DELETE FROM Selling_Item");
     Exec(ConfigDb(), "DELETE FROM customer_selling_sum");
-    std::filesystem::remove(script_);
+    std::filesystem::remove(run_.ScriptPath);
   }
 }
 
@@ -128,14 +126,14 @@ TEST_F(ExactlyOnceTest, RowChangedAfterItWasReadIsLeftForTheNextRun) {
        "UPDATE Selling SET Price = 2000, c_upload = 0, cc_upload = -1, "
        "time_modified = '2024-03-15 10:05:00' WHERE S_ID = 2; END");
 
-  EXPECT_TRUE(FX_MakeSQL());
+  EXPECT_TRUE(MakeScript().done);
 
   EXPECT_EQ(Lines("Insert Into SellingTB").size(), 3u);
   EXPECT_EQ(SaleMarks(), (Strings{"1:-1/0", "2:0/-1", "3:-1/0"}));
 
   Exec(DataDb(), "DROP TRIGGER till");
   NextRun("20240315_150000.sql");
-  EXPECT_TRUE(FX_MakeSQL());
+  EXPECT_TRUE(MakeScript().done);
 
   EXPECT_EQ(Lines("Delete From SellingTB").size(), 1u);
   ASSERT_EQ(Lines("Insert Into SellingTB").size(), 1u);
@@ -160,7 +158,7 @@ TEST_F(ExactlyOnceTest, CardPaymentOfAChangedSaleGoesOutOnce) {
                  sentWithSale9 + ")");
   }
 
-  EXPECT_TRUE(FX_MakeSQL());
+  EXPECT_TRUE(MakeScript().done);
 
   const Strings cards = Lines("Insert Into CardItemTB");
   ASSERT_EQ(cards.size(), 3u);  // the sale's two, and the other sale's payment
@@ -178,7 +176,7 @@ TEST_F(ExactlyOnceTest, FeeTableThatCannotBeReadLeavesThePaymentForLater) {
                        " (2, '2403151100', '2024-03-15', 'AMEX', 1000, '2', 0)");
   Exec(ConfigDb(), "ALTER TABLE Credit_code RENAME TO Credit_code_away");
 
-  FX_MakeSQL();
+  MakeScript();
 
   EXPECT_EQ(Lines("Insert Into CardItemTB"), Strings{});
   EXPECT_EQ(Query(ConfigDb(), "SELECT ifnull(c_upload, 'NULL') FROM Credit2 ORDER BY rowid"),
@@ -187,7 +185,7 @@ TEST_F(ExactlyOnceTest, FeeTableThatCannotBeReadLeavesThePaymentForLater) {
 
   Exec(ConfigDb(), "ALTER TABLE Credit_code_away RENAME TO Credit_code");
   NextRun("20240315_150000.sql");
-  EXPECT_TRUE(FX_MakeSQL());
+  EXPECT_TRUE(MakeScript().done);
 
   const Strings cards = Lines("Insert Into CardItemTB");
   ASSERT_EQ(cards.size(), 2u);
@@ -203,13 +201,13 @@ TEST_F(ExactlyOnceTest, SummariesOfEveryTouchedDayOnceEach) {
        "INSERT INTO Employee_Item (ei_id, e_id, time_in, rDate) VALUES (1, 4, '09:00:00', "
        "'2024-03-09')");
 
-  EXPECT_TRUE(FX_MakeSQL());
+  EXPECT_TRUE(MakeScript().done);
 
   EXPECT_EQ(SummaryDays(), (Strings{"2024-03-15", "2024-03-09", "2024-03-12", "2024-03-14"}));
 
   NextRun("20240315_150000.sql");
   Exec(DataDb(), "UPDATE Selling SET c_upload = 0, cc_upload = -1, VOID = -1 WHERE S_ID = 3");
-  EXPECT_TRUE(FX_MakeSQL());
+  EXPECT_TRUE(MakeScript().done);
 
   EXPECT_EQ(SummaryDays(), (Strings{"2024-03-15", "2024-03-12"}));
 }
@@ -221,7 +219,7 @@ TEST_F(ExactlyOnceTest, UnreadableClockInTimeGoesOutAsStored) {
        "INSERT INTO Employee_Item (ei_id, e_id, time_in, rDate) VALUES"
        " (1, 4, '9시 반', '2024-03-15'), (2, 4, '10:00:00', '2024-03-15')");
 
-  EXPECT_TRUE(FX_MakeSQL());
+  EXPECT_TRUE(MakeScript().done);
 
   const Strings entries = Lines("Insert Into EmployeeItemTB");
   ASSERT_EQ(entries.size(), 2u);
@@ -249,12 +247,12 @@ TEST_F(ExactlyOnceTest, BatchCutShortIsFinishedBeforeTheNextExport) {
     const std::string before = "Delete From DailyDataTB  Where DD_RDATE = '2024-03-14';\r\n";
     const std::string batch = "Insert Into SellingTB (SL_ID) Values (1);\r\n";
     WriteFile(cut, before + batch.substr(0, batch.size() - c.missingBytes));
-    JournalBatch({DataDb(), cut, static_cast<int64_t>(before.size()),
+    JournalBatch(run_.MarkJournalPath, {DataDb(), cut, static_cast<int64_t>(before.size()),
                   static_cast<int64_t>((before + batch).size()),
                   {{"UPDATE \"Selling\" SET \"c_upload\" = ?, \"cc_upload\" = ? WHERE rowid = ?",
                     {Value(-1), Value(0), Value(1)}}}});
 
-    EXPECT_TRUE(FX_MakeSQL());
+    EXPECT_TRUE(MakeScript().done);
 
     const bool whole = c.missingBytes == 0;
     EXPECT_EQ(ReadFile(cut), whole ? before + batch : before);
@@ -265,7 +263,7 @@ TEST_F(ExactlyOnceTest, BatchCutShortIsFinishedBeforeTheNextExport) {
         << RunLog();
     EXPECT_FALSE(std::filesystem::exists(folder_ / "MarkJournal.dat"));
     Exec(DataDb(), "DELETE FROM Selling; DELETE FROM Selling_Item");
-    std::filesystem::remove(script_);
+    std::filesystem::remove(run_.ScriptPath);
   }
 }
 

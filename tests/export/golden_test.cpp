@@ -2,9 +2,8 @@
 // marks read back from the shop databases after each run.
 #include <gtest/gtest.h>
 
-#include "app/run_context.h"
 #include "export/export.h"
-#include "shop_fixture.h"
+#include "support/shop_fixture.h"
 
 namespace ferrix::test {
 namespace {
@@ -205,7 +204,7 @@ TEST_F(GoldenTest, PendingModeExportsNewSalesWithTheirItems) {
           {"no", "'10001'"},
           {"c_upload", "0"}});
 
-  EXPECT_TRUE(FX_MakeSQL());
+  EXPECT_TRUE(MakeScript().done);
 
   ExpectGoldenScript("pending_new_sales.sql");
   EXPECT_EQ(SaleMarks(), (Strings{"100:-1/0", "101:-1/0", "102:-1/0"}));
@@ -300,7 +299,7 @@ TEST_F(GoldenTest, ChangedSaleIsRemovedThenSentWithEveryCardRow) {
            " (201, '24031518', '2024-03-14', 'KB', 'KB국민', 'KB', 3000, '9410-****', '30003',"
            "  0, 3, 1, -1, 0, '2', -1, NULL)");
 
-  EXPECT_TRUE(FX_MakeSQL());
+  EXPECT_TRUE(MakeScript().done);
 
   ExpectGoldenScript("changed_sale.sql");
   EXPECT_EQ(SaleMarks(), (Strings{"201:-1/0"}));
@@ -308,9 +307,9 @@ TEST_F(GoldenTest, ChangedSaleIsRemovedThenSentWithEveryCardRow) {
 }
 
 TEST_F(GoldenTest, ResendModeRemovesThePeriodAndSendsEverySaleOfItAgain) {
-  Ctx().ResendPeriod = true;
-  Ctx().DateFrom = "2024-03-01";
-  Ctx().DateTo = "2024-03-02";
+  run_.ResendPeriod = true;
+  run_.DateFrom = "2024-03-01";
+  run_.DateTo = "2024-03-02";
   Insert(DataDb(), "Selling",
          {{"S_ID", "301"},
           {"Class", "'배달'"},
@@ -405,7 +404,7 @@ TEST_F(GoldenTest, ResendModeRemovesThePeriodAndSendsEverySaleOfItAgain) {
           " (301, '2403011200', '2024-03-01', 'BC', '비씨카드', NULL, 5000, '4518-****', '40001',"
           "  0, 1, 1, 0, 0, 'O''Brien', -1)");
 
-  EXPECT_TRUE(FX_MakeSQL());
+  EXPECT_TRUE(MakeScript().done);
 
   ExpectGoldenScript("resend_period.sql");
   EXPECT_EQ(SaleMarks(), (Strings{"301:-1/0", "302:-1/0", "303:0/NULL"}));
@@ -438,7 +437,7 @@ TEST_F(GoldenTest, CardPaymentsOfConfigAreSentInDateOrderWithTheirFeeRates) {
           " (407, '2403151500', '2024-03-15', 'Hana\\SK', '하나', NULL, 3000, NULL, '50007', -1, 1,"
           "  2, 0, 0, '', NULL)");
 
-  EXPECT_TRUE(FX_MakeSQL());
+  EXPECT_TRUE(MakeScript().done);
 
   ExpectGoldenScript("card_payments.sql");
   EXPECT_EQ(CardMarks(ConfigDb()), (Strings{"50001:-1", "50002:-1", "50003:NULL", "50004:NULL",

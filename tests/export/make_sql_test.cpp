@@ -11,13 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ini_accessor.h"
-#include "app/run_context.h"
 #include "db/convert.h"
 #include "export/export.h"
 #include "export/progress_meter.h"
 #include "export/script_procedure.h"
-#include "shop_fixture.h"
+#include "export/script_run.h"
+#include "support/shop_fixture.h"
 
 namespace ferrix::test {
 namespace {
@@ -75,24 +74,20 @@ class MakeSqlTest : public ShopTest {
     return count + (script.starts_with(start) ? 1 : 0);
   }
 
-  std::string Marker() const {
-    IniAccessor mjob;
-    mjob.SetFile(folder_ / "MJob.ini");
-    return mjob.ReadValue("UPLOAD", "UploadMaking", Value("<missing>")).Text();
-  }
 };
 
 TEST_F(MakeSqlTest, WithoutSourceRowsTheScriptIsDeletedInBothModes) {
   for (bool resend : {false, true}) {
     SCOPED_TRACE(resend ? "resend" : "pending");
-    Ctx().ResendPeriod = resend;
-    Ctx().DateFrom = Ctx().DateTo = "2024-03-01";
-    std::filesystem::remove(Ctx().LogPath);
+    run_.ResendPeriod = resend;
+    run_.DateFrom = run_.DateTo = "2024-03-01";
+    std::filesystem::remove(run_.LogPath);
 
-    EXPECT_TRUE(FX_MakeSQL());
+    const ScriptOutcome outcome = MakeScript();
 
+    EXPECT_TRUE(outcome.done);
     EXPECT_FALSE(ScriptExists());
-    EXPECT_EQ(Ctx().SourceCount, 0);
+    EXPECT_EQ(outcome.sourceCount, 0);
     EXPECT_EQ(RunLog(),
               "14:30:05 MakeSQL ... START\r\n"
               "14:30:05 MakeSQL ... (1) Selling\r\n"
@@ -101,17 +96,16 @@ TEST_F(MakeSqlTest, WithoutSourceRowsTheScriptIsDeletedInBothModes) {
               "14:30:05 MakeSQL ... (5) Employee_Item\r\n"
               "14:30:05 MakeSQL ... (6) DailyDataTB\r\n"
               "14:30:05 MakeSQL ... END\r\n");
-    EXPECT_EQ(Marker(), "");
-    EXPECT_EQ(Ini().File(), folder_ / "config.ini");
+    EXPECT_EQ(marker_, "");
   }
 }
 
 class RecordingMeter : public ProgressMeter {
  public:
-  explicit RecordingMeter(std::string markerFile) : markerFile_(std::move(markerFile)) {}
+  explicit RecordingMeter(const std::string& marker) : marker_(marker) {}
   void Start(int fullScale) override {
     calls.push_back("start " + std::to_string(fullScale));
-    markerWhileRunning = ReadFile(markerFile_);
+    markerWhileRunning = marker_;
   }
   void SetValue(double value) override { calls.push_back(std::to_string(value)); }
 
@@ -119,29 +113,29 @@ class RecordingMeter : public ProgressMeter {
   std::string markerWhileRunning;
 
  private:
-  std::string markerFile_;
+  const std::string& marker_;
 };
 
 TEST_F(MakeSqlTest, MeterMovesThroughTheExportersUnlessQuiet) {
   InsertSales(2);
-  RecordingMeter meter(folder_ / "MJob.ini");
+  RecordingMeter meter(marker_);
   SetMeter(&meter);
-  Ctx().QuietMode = false;
+  run_.QuietMode = false;
 
-  EXPECT_TRUE(FX_MakeSQL());
+  EXPECT_TRUE(MakeScript().done);
 
   // Two sales move it halfway and then all the way to the sales export's 4.
   EXPECT_EQ(meter.calls,
             (std::vector<std::string>{"start 10", std::to_string(2.0), std::to_string(4.0),
                                       std::to_string(4.0), std::to_string(6.0), std::to_string(8.0),
                                       std::to_string(9.0), std::to_string(10.0)}));
-  EXPECT_NE(meter.markerWhileRunning.find("UploadMaking=2024-03-15 14:30:05"), std::string::npos);
-  EXPECT_EQ(Marker(), "");
+  EXPECT_EQ(meter.markerWhileRunning, "2024-03-15 14:30:05");
+  EXPECT_EQ(marker_, "");
 
   meter.calls.clear();
-  Ctx().QuietMode = true;
+  run_.QuietMode = true;
   Exec(DataDb(), "UPDATE Selling SET c_upload = 0");
-  EXPECT_TRUE(FX_MakeSQL());
+  EXPECT_TRUE(MakeScript().done);
   EXPECT_TRUE(meter.calls.empty());
   EXPECT_EQ(LineCount("Insert Into SellingTB"), 4);
 }
@@ -151,11 +145,11 @@ TEST_F(MakeSqlTest, ExporterWithTwoSourcesNeverMovesTheMeterBack) {
        "INSERT INTO Employee_Item (ei_id, e_id, rDate) VALUES (1, 4, '2024-03-15'), "
        "(2, 4, '2024-03-15');"
        "INSERT INTO employee_item_deleted VALUES (7), (8)");
-  RecordingMeter meter(folder_ / "MJob.ini");
+  RecordingMeter meter(marker_);
   SetMeter(&meter);
-  Ctx().QuietMode = false;
+  run_.QuietMode = false;
 
-  EXPECT_TRUE(FX_MakeSQL());
+  EXPECT_TRUE(MakeScript().done);
 
   // The attendance entries take it from 8 to 9; the deleted entries leave it there.
   EXPECT_EQ(meter.calls,
@@ -184,11 +178,11 @@ TEST_F(MakeSqlTest, BusinessDayFollowsTheStartHour) {
     if (*c.setBasic)
       Exec(ConfigDb(), std::string("INSERT INTO set_basic (jobtime_start) VALUES ") + c.setBasic);
     clock_ = c.clock;
-    Ctx().DateFrom = Ctx().DateTo = "";
+    run_.DateFrom = run_.DateTo = "";
 
-    EXPECT_TRUE(Get_RDate());
-    EXPECT_EQ(Ctx().DateFrom, c.expected);
-    EXPECT_EQ(Ctx().DateTo, c.expected);
+    EXPECT_TRUE(Get_RDate(run_));
+    EXPECT_EQ(run_.DateFrom, c.expected);
+    EXPECT_EQ(run_.DateTo, c.expected);
   }
 }
 
@@ -198,13 +192,17 @@ TEST_F(MakeSqlTest, PendingRunReplacesThePeriodAndStillSendsOlderRows) {
        "INSERT INTO Selling (S_ID, rDate, time_modified) VALUES "
        "(1, '2024-01-02', '2024-01-02 12:00:00')");
   SetClock(2024, 3, 15, 5, 30, 0);
-  Ctx().DateFrom = "2024-01-01";
-  Ctx().DateTo = "2024-01-31";
+  run_.DateFrom = "2024-01-01";
+  run_.DateTo = "2024-01-31";
 
-  EXPECT_TRUE(FX_MakeSQL());
+  EXPECT_TRUE(MakeScript().done);
 
-  EXPECT_EQ(Ctx().DateFrom, "2024-03-14");
-  EXPECT_EQ(Ctx().DateTo, "2024-03-14");
+  // The summaries of the business day and of the older sale's day, none of
+  // the given period's other days.
+  const std::string script = ScriptBytes();
+  EXPECT_NE(script.find("DD_RDATE = '2024-03-14'"), std::string::npos);
+  EXPECT_NE(script.find("DD_RDATE = '2024-01-02'"), std::string::npos);
+  EXPECT_EQ(script.find("DD_RDATE = '2024-01-01'"), std::string::npos);
   EXPECT_EQ(ScriptSaleIds(), Ids{1});
 }
 
@@ -220,10 +218,10 @@ TEST_F(MakeSqlTest, BusinessDayFailureKeepsThePeriod) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setup);
     Exec(ConfigDb(), c.setup);
-    Ctx().DateFrom = Ctx().DateTo = "2024-01-01";
+    run_.DateFrom = run_.DateTo = "2024-01-01";
 
-    EXPECT_FALSE(Get_RDate());
-    EXPECT_EQ(Ctx().DateFrom, "2024-01-01");
+    EXPECT_FALSE(Get_RDate(run_));
+    EXPECT_EQ(run_.DateFrom, "2024-01-01");
     EXPECT_TRUE(Logged(c.report)) << RunLog();
   }
 }
@@ -255,7 +253,7 @@ TEST_F(MakeSqlTest, RowsWhoseStatementsMissTheDiskStayUnmarked) {
   ASSERT_LT(std::filesystem::file_size(DataDb()), limit / 2);
   {
     FileSizeLimit full(limit);
-    FX_MakeSQL();
+    MakeScript();
   }
 
   const Ids marked = MarkedSaleIds();
@@ -282,7 +280,7 @@ TEST_F(MakeSqlTest, DeletedEntriesWhoseRemovalsMissTheDiskStay) {
   ASSERT_LT(std::filesystem::file_size(DataDb()), limit / 2);
   {
     FileSizeLimit full(limit);
-    FX_MakeSQL();
+    MakeScript();
   }
 
   const Ids written = ShopTest::ScriptIds("Delete From EmployeeItemTB", "EI_ID  =");
@@ -323,7 +321,7 @@ TEST_P(MidwayFailureTest, EarlierSalesStayWrittenAndMarkedAndTheNextRunSendsTheR
   InsertCardPayment();
   Exec(DataDb(), c.breakIt);
 
-  EXPECT_TRUE(FX_MakeSQL());
+  EXPECT_TRUE(MakeScript().done);
 
   // The failing sale's lines were cut again, whether it failed while it was
   // written or when its mark was refused.
@@ -338,9 +336,8 @@ TEST_P(MidwayFailureTest, EarlierSalesStayWrittenAndMarkedAndTheNextRunSendsTheR
   EXPECT_EQ(Query(ConfigDb(), "SELECT c_upload FROM Credit2"), std::vector<std::string>{"-1"});
 
   Exec(DataDb(), c.repair);
-  script_ = folder_ / "20240315_150000.sql";
-  Ctx().ScriptPath = script_;
-  EXPECT_TRUE(FX_MakeSQL());
+  run_.ScriptPath = folder_ / "20240315_150000.sql";
+  EXPECT_TRUE(MakeScript().done);
 
   EXPECT_EQ(ScriptSaleIds(), Range(c.failing, c.sales));
   EXPECT_EQ(MarkedSaleIds(), Range(1, c.sales));
@@ -370,9 +367,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MakeSqlTest, ScriptThatCannotBeWrittenLeavesEveryRowUnmarked) {
   InsertSales(3);
   InsertCardPayment();
-  Ctx().ScriptPath = folder_ / "no-such-folder/20240315_143005.sql";
+  run_.ScriptPath = folder_ / "no-such-folder/20240315_143005.sql";
 
-  EXPECT_FALSE(FX_MakeSQL());
+  EXPECT_FALSE(MakeScript().done);
 
   EXPECT_TRUE(MarkedSaleIds().empty());
   EXPECT_EQ(Query(ConfigDb(), "SELECT ifnull(c_upload, 'NULL') FROM Credit2"),
@@ -381,16 +378,16 @@ TEST_F(MakeSqlTest, ScriptThatCannotBeWrittenLeavesEveryRowUnmarked) {
   EXPECT_TRUE(Logged("<e>lib_FX_A->MakeSQL_Credit2[Erl:=5, Eno:=2]"));
   EXPECT_TRUE(Logged("<e>lib_FX_A->FX_MakeSQL[Erl:=8, Eno:=2]"));
   EXPECT_FALSE(Logged("MakeSQL ... END"));
-  EXPECT_EQ(Marker(), "");
+  EXPECT_EQ(marker_, "");
 }
 
 TEST_F(MakeSqlTest, PeriodBoundThatIsNotADateWritesNothing) {
   InsertSales(1);
-  Ctx().ResendPeriod = true;
-  Ctx().DateFrom = "2024-03-01";
-  Ctx().DateTo = "2024-03-1'";
+  run_.ResendPeriod = true;
+  run_.DateFrom = "2024-03-01";
+  run_.DateTo = "2024-03-1'";
 
-  EXPECT_TRUE(FX_MakeSQL());
+  EXPECT_TRUE(MakeScript().done);
 
   EXPECT_FALSE(ScriptExists());
   EXPECT_TRUE(MarkedSaleIds().empty());
@@ -424,7 +421,7 @@ class CountingRows : public Recordset {
 
 // A backlog beyond a 16-bit count would otherwise fail at every run.
 TEST(VisitSourceTest, BacklogBeyondSixteenBitsIsVisitedWhole) {
-  Ctx().SourceCount = 0;
+  StartScriptRun();
   for (int64_t rows : {int64_t{32768}, int64_t{70000}}) {
     CountingRows source(rows);
     std::vector<int64_t> visited;
@@ -435,7 +432,7 @@ TEST(VisitSourceTest, BacklogBeyondSixteenBitsIsVisitedWhole) {
     EXPECT_EQ(visited.back(), rows - 1);
     EXPECT_TRUE(source.Eof());
   }
-  EXPECT_EQ(Ctx().SourceCount, 2);
+  EXPECT_EQ(ThisRun().sourceCount, 2);
 }
 
 }  // namespace

@@ -29,10 +29,10 @@
 
 #include "mariadb_server.h"
 #include "run_tool.h"
-#include "shop_database.h"
 #include "support/ftp_server_process.h"
 #include "support/process_name_lock.h"
 #include "support/program_folder.h"
+#include "support/sqlite_file.h"
 
 namespace ferrix::test {
 namespace {
@@ -197,21 +197,12 @@ enum class Reports { None, Expected };
 // write lock, or a read that keeps every commit waiting.
 class DatabaseHold {
  public:
-  DatabaseHold(const std::string& path, const char* begin) {
-    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK ||
-        sqlite3_exec(db_, begin, nullptr, nullptr, nullptr) != SQLITE_OK) {
-      throw std::runtime_error(sqlite3_errmsg(db_));
-    }
+  DatabaseHold(const std::string& path, const char* begin) : database_(path, 0) {
+    database_.Execute(begin);
   }
-  ~DatabaseHold() {
-    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db_);
-  }
-  DatabaseHold(const DatabaseHold&) = delete;
-  DatabaseHold& operator=(const DatabaseHold&) = delete;
 
  private:
-  sqlite3* db_ = nullptr;
+  SqliteFile database_;  // closing ends the transaction, which wrote nothing
 };
 
 const char kWriteLock[] = "BEGIN EXCLUSIVE";
@@ -252,7 +243,9 @@ class HeadOffice : public testing::Test {
                   "--end-date", Day(0), "--server-name", kServerName, "--group", kGroup,
                   "--trade-name", kTradeName, "--owner", kOwner});
     if (made.status != 0) throw std::runtime_error("make_shop.py failed: " + made.err);
-    shop_ = std::make_unique<ShopDatabase>(folder_->path());
+    // data.mdb, with config.mdb attached as "config".
+    shop_ = std::make_unique<SqliteFile>(folder_->path() + "/data.mdb");
+    shop_->Execute("ATTACH DATABASE " + Literal(folder_->path() + "/config.mdb") + " AS config");
   }
 
   // A run that sends what is pending; the head office loads it later. What
@@ -365,7 +358,7 @@ SELECT 'entry', ei_id, rDate, 0 FROM Employee_Item
                    HeadOfficeRows("DailyDataTB", "DD_GROUP, DD_SANGHO, DD_CHAIRMAN, DD_RDATE"));
   }
 
-  // Line breaks inside values are shown as \r and \n, as ShopDatabase::Rows
+  // Line breaks inside values are shown as \r and \n, as SqliteFile::Rows
   // shows them, so that a row stays one line of the client's output.
   std::vector<std::string> HeadOfficeRows(const std::string& table, const std::string& columns) {
     const std::string names =
@@ -480,7 +473,7 @@ SELECT 'entry', ei_id, rDate, 0 FROM Employee_Item
   std::optional<ProgramFolder> folder_;
   TempFolder ftpRoot_;
   std::unique_ptr<FtpServerProcess> ftp_;
-  std::unique_ptr<ShopDatabase> shop_;
+  std::unique_ptr<SqliteFile> shop_;
   std::set<int> salesWithOwnCardRows_;  // card rows last sent by the sales export
   std::set<std::string> summaryDays_;   // days whose daily summary was sent
   std::string lastRunLog_;              // the run log lines of the last run
@@ -743,15 +736,10 @@ TEST_F(HeadOfficeScenarios, EveryRowOnceAndCurrentWhateverHappensDuringARun) {
 // the change on.
 class Till {
  public:
-  explicit Till(const std::string& dataDb) {
-    if (sqlite3_open(dataDb.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("till");
-    sqlite3_busy_timeout(db_, 60000);
+  explicit Till(const std::string& dataDb) : database_(dataDb, 60000) {
     thread_ = std::thread([this] { Trade(); });
   }
-  ~Till() {
-    Stop();
-    sqlite3_close(db_);
-  }
+  ~Till() { Stop(); }
   Till(const Till&) = delete;
   Till& operator=(const Till&) = delete;
 
@@ -770,7 +758,7 @@ class Till {
         " WHERE S_ID = (SELECT S_ID FROM Selling WHERE S_ID NOT IN (SELECT s_id FROM Credit2)"
         " ORDER BY random() LIMIT 1)";
     while (!stop_) {
-      if (sqlite3_exec(db_, change, nullptr, nullptr, nullptr) == SQLITE_OK) {
+      if (sqlite3_exec(database_.handle(), change, nullptr, nullptr, nullptr) == SQLITE_OK) {
         ++changes_;
       } else {
         ++refused_;
@@ -779,7 +767,7 @@ class Till {
     }
   }
 
-  sqlite3* db_ = nullptr;
+  SqliteFile database_;
   std::atomic<bool> stop_ = false;
   std::atomic<int> changes_ = 0;
   std::atomic<int> refused_ = 0;

@@ -3,7 +3,6 @@
 // staff what is wrong, checks that no row was marked without its statements,
 // repairs the fault and checks that the next run sends everything.
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 
 #include "app/ini_accessor.h"
 #include "hostile_shop.h"
+#include "support/sqlite_file.h"
 #include "sysutil/text_codec.h"
 
 namespace ferrix::test {
@@ -75,20 +75,12 @@ TEST_F(HostileShop, DaySummaryIsNotSentWithoutItsFigures) {
 // An open transaction of another writer, such as the point-of-sale program.
 class OtherWriter {
  public:
-  explicit OtherWriter(const std::string& path) {
-    EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK)
-        << sqlite3_errmsg(db_);
+  explicit OtherWriter(const std::string& path) : database_(path) {
+    database_.Execute("BEGIN EXCLUSIVE");
   }
-  ~OtherWriter() {
-    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db_);
-  }
-  OtherWriter(const OtherWriter&) = delete;
-  OtherWriter& operator=(const OtherWriter&) = delete;
 
  private:
-  sqlite3* db_ = nullptr;
+  SqliteFile database_;  // closing ends the transaction, which wrote nothing
 };
 
 // The database layer waits 5 s for a lock; this one is held for 10 s.
@@ -199,8 +191,7 @@ TEST_P(MarkerNotADate, IsLoggedAndTheRunGoesOn) {
   ExpectRunEnded(texts);
   EXPECT_THAT(texts, Contains("[Mjob] 생성시간 형식 오류 ... " + marker));
   ExpectEverythingSent();
-  IniAccessor mjob;
-  mjob.SetFile(Path("MJob.ini"));
+  const IniAccessor mjob(Path("MJob.ini"));
   EXPECT_EQ(mjob.ReadValue("UPLOAD", "UploadMaking", Value("<missing>")), Value(""));
 }
 

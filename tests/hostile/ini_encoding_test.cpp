@@ -17,15 +17,13 @@ const std::string kOwnerSection = "[경영자]\r\nSvrDbName=shop01\r\n상호=한
 
 class IniEncoding : public testing::Test {
  protected:
-  IniEncoding() { ini_.SetFile(path_); }
-
   std::string Read(const std::string& section, const std::string& key) const {
     return ini_.ReadValue(section, key, Value("<default>")).Text();
   }
 
   TempFolder folder_;
   std::string path_ = folder_ / "config.ini";
-  IniAccessor ini_;
+  IniAccessor ini_{path_};
 };
 
 TEST_F(IniEncoding, Utf8FileIsReadWithOrWithoutByteOrderMark) {

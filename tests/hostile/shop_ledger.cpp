@@ -1,11 +1,11 @@
 #include "shop_ledger.h"
 
-#include <sqlite3.h>
-
 #include <cctype>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+
+#include "support/sqlite_file.h"
 
 namespace ferrix::test {
 namespace {
@@ -60,38 +60,6 @@ std::optional<std::vector<std::string>> Values(std::string_view line, size_t at)
     if (line[at++] == ')') return values;
   }
 }
-
-class Connection {
- public:
-  explicit Connection(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) Fail();
-  }
-  ~Connection() { sqlite3_close(db_); }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-
-  // Each row's first column as text and second as a number (0 when absent).
-  std::vector<std::pair<std::string, int64_t>> Rows(const std::string& query) const {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db_, query.c_str(), -1, &statement, nullptr) != SQLITE_OK) Fail();
-    std::vector<std::pair<std::string, int64_t>> rows;
-    int result;
-    while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-      rows.emplace_back(text ? text : "", sqlite3_column_int64(statement, 1));
-    }
-    sqlite3_finalize(statement);
-    if (result != SQLITE_DONE) Fail();
-    return rows;
-  }
-
- private:
-  [[noreturn]] void Fail() const {
-    throw std::runtime_error(std::string("shop database: ") + sqlite3_errmsg(db_));
-  }
-
-  sqlite3* db_ = nullptr;
-};
 
 const char kMarked[] = "ifnull(c_upload, 0) <> 0";
 
@@ -175,19 +143,16 @@ const std::vector<Source>& ExportedSources() {
 
 std::vector<SourceRow> ReadSource(const std::string& folder, const Source& source) {
   std::vector<SourceRow> rows;
-  for (const auto& [key, marked] : Connection(folder + "/" + source.database).Rows(source.rows)) {
-    rows.push_back({key, marked != 0});
+  for (const std::string& row : SqliteFile(folder + "/" + source.database).Rows(source.rows)) {
+    const size_t tab = row.rfind('\t');
+    const std::string key = row.substr(0, tab);
+    rows.push_back({key == "NULL" ? "" : key, row.substr(tab + 1) != "0"});
   }
   return rows;
 }
 
 std::vector<std::string> DeletedEntries(const std::string& folder) {
-  std::vector<std::string> ids;
-  for (const auto& row :
-       Connection(folder + "/data.mdb").Rows("SELECT EI_ID, 0 FROM employee_item_deleted")) {
-    ids.push_back(row.first);
-  }
-  return ids;
+  return SqliteFile(folder + "/data.mdb").Rows("SELECT EI_ID FROM employee_item_deleted");
 }
 
 }  // namespace ferrix::test

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/run_context.h"
 #include "support/temp_folder.h"
 #include "sysutil/clock.h"
 #include "sysutil/program_folder.h"
@@ -28,7 +27,7 @@ constexpr LocalTime kMorning{2024, 1, 5, 9, 5, 3, 7};
 class LogTest : public ::testing::Test {
  protected:
   LogTest() {
-    Ctx().ProgramFolder = folder_.path();
+    ConfigureDebugLog(folder_.path(), 0);
     SetWallClock([this] { return now_; });
     SetMessageBoxHandler(
         [this](const std::string& title, const std::string& text) {
@@ -37,7 +36,7 @@ class LogTest : public ::testing::Test {
         });
   }
   ~LogTest() override {
-    Ctx() = RunContext{};
+    ConfigureDebugLog("", 0);
     SetWallClock({});
     SetMessageBoxHandler({});
   }
@@ -67,7 +66,7 @@ struct StampCase {
 };
 
 TEST_F(LogTest, StampsEachWriterItsOwnWay) {
-  Ctx().DebugLevel = 4;
+  ConfigureDebugLog(folder_.path(), 4);
   const std::vector<StampCase> cases = {
       {"MsgFile", [](auto& t, auto& p) { MsgFile(t, p); }, "09:05:03 abc\r\n"},
       {"MsgFileMS", [](auto& t, auto& p) { MsgFileMS(t, p); }, "[09:05:03.007] abc\r\n"},
@@ -112,7 +111,7 @@ TEST_F(LogTest, DebugLinesNeedDebugLevelFour) {
 }
 
 TEST_F(LogTest, ReportTextsOfTheStandardAndFormFamilies) {
-  Ctx().DebugLevel = 4;
+  ConfigureDebugLog(folder_.path(), 4);
   ReportStandard("frmFerrix", "UploadFileINet", "(aFileName:=a.gz)", {12, 53, "파일 없음"});
   ReportStandard("frmFerrix", "Form_Load", "", {4, 5, "bad call"});
   ReportForm({2, 9, "no region"});
@@ -131,8 +130,7 @@ TEST_F(LogTest, AMissingFolderGivesTheWritersBoxAndNoFolder) {
   EXPECT_FALSE(WriteText("a", path));
   EXPECT_FALSE(MsgFile("a", path));
   EXPECT_FALSE(MsgFileMS("a", path));
-  Ctx().DebugLevel = 4;
-  Ctx().ProgramFolder = missing;
+  ConfigureDebugLog(missing, 4);
   MsgDebug("a");
 
   const std::vector<std::string> writers = {"WriteText", "MsgFile", "MsgFileMS", "MsgDebug"};
@@ -165,7 +163,7 @@ TEST_F(LogTest, NoFreeFileHandleGivesTheHandleBox) {
 }
 
 TEST_F(LogTest, WithoutAProgramFolderTheDefaultLogLiesBesideTheExecutable) {
-  Ctx().ProgramFolder.clear();
+  ConfigureDebugLog("", 0);
   EXPECT_EQ(DefaultLogPath(), ExecutableFolder() + "/240105.log");
 }
 

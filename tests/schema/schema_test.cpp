@@ -56,7 +56,7 @@ struct OpenedSource {
 OpenedSource Open(const std::string& folder, const std::string& database, const std::string& source,
                   int type = dbOpenDynaset) {
   OpenedSource result;
-  if (JetOpenDB(result.database, folder + "/" + database + ".mdb")) {
+  if (JetOpenDB(result.database, folder + "/" + database + ".mdb", "")) {
     result.opened = JetOpenRST(result.database.get(), result.recordset, source, type);
   }
   return result;

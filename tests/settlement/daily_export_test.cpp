@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/run_context.h"
 #include "export/daily_export.h"
+#include "export/script_run.h"
 #include "export/upload_script.h"
-#include "settlement_shop.h"
+#include "support/shop_fixture.h"
 #include "sysutil/text_codec.h"
 
 namespace ferrix::test {
@@ -18,15 +18,15 @@ std::string Golden(const std::string& name) {
   return ReadFile(std::string(FERRIX_SOURCE_DIR) + "/tests/data/settlement/" + name);
 }
 
-class DailyExport : public SettlementShop {
+class DailyExport : public ShopTest {
  protected:
   DailyExport() { LoadFixtureDays(); }
   ~DailyExport() override { CloseScript(); }
 
   bool Export(const std::string& from, const std::string& to) {
-    Ctx().DateFrom = from;
-    Ctx().DateTo = to;
-    const bool done = MakeSQL_DailyDataTB();
+    run_.DateFrom = from;
+    run_.DateTo = to;
+    const bool done = MakeSQL_DailyDataTB(run_);
     CloseScript();
     return done;
   }
@@ -42,17 +42,18 @@ class DailyExport : public SettlementShop {
   void ExpectScript(const std::string& golden) const {
     const std::string expected = Golden(golden);
     ASSERT_FALSE(expected.empty()) << golden;
-    const std::string actual = ReadFile(Ctx().ScriptPath);
+    const std::string actual = ReadFile(run_.ScriptPath);
     EXPECT_EQ(FromAnsi(actual), FromAnsi(expected)) << golden;
     EXPECT_TRUE(actual == expected) << golden << ": the bytes differ";
   }
 };
 
 TEST_F(DailyExport, OneDayIsARemovalAndAnInsert) {
+  const int32_t sources = ThisRun().sourceCount;
   EXPECT_TRUE(Export("2009-03-14", "2009-03-14"));
   ExpectScript("one_day.sql");
   EXPECT_EQ(RunLog(), kEndLine);
-  EXPECT_EQ(Ctx().SourceCount, 0);
+  EXPECT_EQ(ThisRun().sourceCount, sources);
 }
 
 TEST_F(DailyExport, ThreeDaysInDateOrderEachWithItsFigures) {
@@ -63,7 +64,7 @@ TEST_F(DailyExport, ThreeDaysInDateOrderEachWithItsFigures) {
 
 TEST_F(DailyExport, PeriodEndingBeforeItStartsWritesOnlyTheEndLine) {
   EXPECT_TRUE(Export("2009-03-15", "2009-03-14"));
-  EXPECT_FALSE(std::filesystem::exists(Ctx().ScriptPath));
+  EXPECT_FALSE(std::filesystem::exists(run_.ScriptPath));
   EXPECT_EQ(RunLog(), kEndLine);
 }
 
@@ -71,7 +72,7 @@ TEST_F(DailyExport, PeriodEndingBeforeItStartsWritesOnlyTheEndLine) {
 TEST_F(DailyExport, FailedDayIsLeftOutWithItsLine) {
   std::filesystem::remove(OutgoDb());
   EXPECT_TRUE(Export("2009-03-14", "2009-03-14"));
-  EXPECT_FALSE(std::filesystem::exists(Ctx().ScriptPath));
+  EXPECT_FALSE(std::filesystem::exists(run_.ScriptPath));
   EXPECT_EQ(RunLog(), "14:30:05 " + std::string(kSkippedDay) + "2009-03-14\r\n" + kEndLine);
 }
 
@@ -82,11 +83,11 @@ TEST_F(DailyExport, OverflowingDayIsLeftOutAndSentOnceRepaired) {
        "INSERT INTO Selling (S_ID, rDate, Price_Tot) VALUES "
        "(7, '2009-03-14', 1100000000), (8, '2009-03-14', 1100000000)");
   EXPECT_TRUE(Export("2009-03-14", "2009-03-14"));
-  EXPECT_FALSE(std::filesystem::exists(Ctx().ScriptPath));
+  EXPECT_FALSE(std::filesystem::exists(run_.ScriptPath));
   EXPECT_EQ(RunLog(), "14:30:05 " + std::string(kSkippedDay) + "2009-03-14\r\n" + kEndLine);
 
   Exec(DataDb(), "DELETE FROM Selling WHERE S_ID IN (7, 8)");
-  std::filesystem::remove(Ctx().LogPath);
+  std::filesystem::remove(run_.LogPath);
   EXPECT_TRUE(Export("2009-03-14", "2009-03-14"));
   ExpectScript("one_day.sql");
   EXPECT_EQ(RunLog(), kEndLine);
@@ -102,20 +103,20 @@ TEST_F(DailyExport, UnreadablePeriodIsReportedWithoutTheEndLine) {
                         Case{"14.03.2009", "2009-03-14", "[Erl:=1, Eno:=13]\r\n   Type mismatch"},
                         Case{"2009-03-14", "", "[Erl:=2, Eno:=13]\r\n   Type mismatch"},
                         Case{"1900-01-01", "1989-09-18", "[Erl:=2, Eno:=6]\r\n   Overflow"}}) {
-    std::filesystem::remove(Ctx().LogPath);
+    std::filesystem::remove(run_.LogPath);
     EXPECT_FALSE(Export(c.from, c.to)) << c.from << " " << c.to;
     EXPECT_EQ(RunLog(),
               std::string("[14:30:05.000] <e>lib_FX_A->MakeSQL_DailyDataTB") + c.report + "\r\n")
         << c.from << " " << c.to;
-    EXPECT_FALSE(std::filesystem::exists(Ctx().ScriptPath));
+    EXPECT_FALSE(std::filesystem::exists(run_.ScriptPath));
   }
 }
 
 TEST_F(DailyExport, ExampleLineOfADay) {
-  Ctx().Sangho = "Shop";
-  Ctx().Chairman = "Owner";
+  run_.Sangho = "Shop";
+  run_.Chairman = "Owner";
   const DailyFigures figures{.CashboxOpen = 3, .CashSale = -20, .CashIn = 150};
-  EXPECT_EQ(DailyDataInsert(DateTime::FromParts(2009, 3, 14), figures) + "\r\n",
+  EXPECT_EQ(DailyDataInsert(run_, DateTime::FromParts(2009, 3, 14), figures) + "\r\n",
             Golden("example_line.sql"));
 }
 

@@ -7,7 +7,7 @@
 #include "log/log.h"
 #include "settlement/long_arithmetic.h"
 #include "settlement/settlement.h"
-#include "settlement_shop.h"
+#include "support/shop_fixture.h"
 
 namespace ferrix::test {
 namespace {
@@ -112,20 +112,20 @@ std::string Report(int statement, long code, const std::string& description) {
          "](Eno:=" + std::to_string(code) + ")" + description;
 }
 
-class FixtureDays : public SettlementShop {
+class FixtureDays : public ShopTest {
  protected:
   FixtureDays() { LoadFixtureDays(); }
 };
 
 TEST_F(FixtureDays, DayGivesEveryFigureWorkedOutByHand) {
   Figures().CashIn = 1;  // a previous day's figures do not survive
-  EXPECT_TRUE(GetDailyData(kDay));
+  EXPECT_TRUE(GetDailyData(run_.Settlement(), kDay));
   ExpectFigures(kFixtureDay);
   EXPECT_FALSE(std::filesystem::exists(DefaultLogPath())) << DebugLog();
 }
 
 TEST_F(FixtureDays, DayWithoutRecordsKeepsOnlyTheStaffInForce) {
-  EXPECT_TRUE(GetDailyData(DateTime::FromParts(2009, 3, 20)));
+  EXPECT_TRUE(GetDailyData(run_.Settlement(), DateTime::FromParts(2009, 3, 20)));
   ExpectFigures({.EmployeeCnt = 11, .SeatCnt = 22});
 }
 
@@ -133,7 +133,7 @@ TEST_F(FixtureDays, DayWithoutRecordsKeepsOnlyTheStaffInForce) {
 // order; the last row that is not by card must still be 현금, not 수표.
 TEST_F(FixtureDays, CreditReceiptsInTheOrderOfTheirGroups) {
   Exec(ConfigDb(), "CREATE INDEX credit_receipt_means ON credit_receipt (rdate, etc DESC)");
-  EXPECT_TRUE(GetDailyData(kDay));
+  EXPECT_TRUE(GetDailyData(run_.Settlement(), kDay));
   EXPECT_EQ(Figures().CreditCash, 57000);
   EXPECT_EQ(Figures().CreditCard, 30000);
 }
@@ -150,7 +150,7 @@ TEST_F(FixtureDays, StaffAndSeatsOfTheRowInForce) {
                         Case{DateTime::FromParts(2009, 3, 15), 11, 22},
                         // Row 4, dated 2009-03-14 15:00, still outranks row 2.
                         Case{DateTime::FromParts(2009, 6, 1), 11, 22}}) {
-    GetDailyData(c.day);
+    GetDailyData(run_.Settlement(), c.day);
     EXPECT_EQ(Figures().EmployeeCnt, c.employees) << c.day.Text();
     EXPECT_EQ(Figures().SeatCnt, c.seats) << c.day.Text();
   }
@@ -161,7 +161,7 @@ TEST_F(FixtureDays, OverflowEndsTheComputationWithTheFiguresSoFar) {
   Exec(DataDb(),
        "INSERT INTO Selling (S_ID, rDate, price_change, price_trim) VALUES "
        "(7, '2009-03-14', 2000000000, 0), (8, '2009-03-14', 2000000000, 0)");
-  EXPECT_FALSE(GetDailyData(kDay));
+  EXPECT_FALSE(GetDailyData(run_.Settlement(), kDay));
   DailyFigures expected = FixtureDayConfigFigures();
   expected.CreditEnd = 50000;
   expected.JumunCnt = 7;
@@ -177,7 +177,7 @@ TEST_F(FixtureDays, DayTotalBeyondTheRangeIsAnOverflow) {
   Exec(DataDb(),
        "INSERT INTO Selling (S_ID, rDate, Price_Tot) VALUES "
        "(7, '2009-03-14', 1100000000), (8, '2009-03-14', 1100000000)");
-  EXPECT_FALSE(GetDailyData(kDay));
+  EXPECT_FALSE(GetDailyData(run_.Settlement(), kDay));
   EXPECT_EQ(Figures().TotPrice, 0);
   EXPECT_EQ(Figures().CashSale, 0);
   EXPECT_EQ(Figures().TotCost, kFixtureDay.TotCost) << "figures before the failure stay";
@@ -186,7 +186,7 @@ TEST_F(FixtureDays, DayTotalBeyondTheRangeIsAnOverflow) {
 
 TEST_F(FixtureDays, MissingOutgoDatabaseEndsBeforeTheOutgoFigures) {
   std::filesystem::remove(OutgoDb());
-  EXPECT_FALSE(GetDailyData(kDay));
+  EXPECT_FALSE(GetDailyData(run_.Settlement(), kDay));
   EXPECT_EQ(Figures().TotPrice, kFixtureDay.TotPrice);
   EXPECT_EQ(Figures().Bongsa, kFixtureDay.Bongsa);
   EXPECT_EQ(Figures().Outlay, 0);
@@ -201,21 +201,21 @@ TEST_F(FixtureDays, MissingOutgoDatabaseEndsBeforeTheOutgoFigures) {
 // summary of the shop.
 TEST_F(FixtureDays, BlankApplyDCinROIsFalse) {
   for (const char* text : {"", "  "}) {
-    SetApplyDCinRO(text);
-    EXPECT_TRUE(GetDailyData(kDay)) << "'" << text << "'";
+    run_.ApplyDCinRO = Value(text);
+    EXPECT_TRUE(GetDailyData(run_.Settlement(), kDay)) << "'" << text << "'";
     ExpectFigures(kFixtureDay);
   }
 }
 
 TEST_F(FixtureDays, UnreadableApplyDCinROIsAnError) {
-  SetApplyDCinRO("maybe");
-  EXPECT_FALSE(GetDailyData(kDay));
+  run_.ApplyDCinRO = Value("maybe");
+  EXPECT_FALSE(GetDailyData(run_.Settlement(), kDay));
   ExpectFigures({});
   EXPECT_NE(DebugLog().find(Report(1, 13, "Type mismatch")), std::string::npos) << DebugLog();
 }
 
 // One bill on the day, and the settings under test.
-class OneBill : public SettlementShop {
+class OneBill : public ShopTest {
  protected:
   void SetBasic(const std::string& rate, int enableVat, int serviceCharge, int serviceIncluded) {
     Exec(ConfigDb(), "INSERT INTO set_basic VALUES (0, " + rate + ", " + std::to_string(enableVat) +
@@ -246,7 +246,7 @@ TEST_F(OneBill, VatIsOneEleventhWhenVatIsInForce) {
                         Case{"0", -1, 77}, Case{"10", 0, 77}}) {
     Exec(ConfigDb(), "DELETE FROM set_basic");
     SetBasic(c.rate, c.enabled, 0, 0);
-    EXPECT_TRUE(GetDailyData(kDay));
+    EXPECT_TRUE(GetDailyData(run_.Settlement(), kDay));
     EXPECT_EQ(Figures().TotPrice, 990);
     EXPECT_EQ(Figures().Vat, c.vat) << "rate " << c.rate << ", enabled " << c.enabled;
   }
@@ -254,7 +254,7 @@ TEST_F(OneBill, VatIsOneEleventhWhenVatIsInForce) {
 
 TEST_F(OneBill, WithoutBasicSettingsVatIsTheSumOfTheBills) {
   AddBill(990, 77, 0, 0);
-  EXPECT_TRUE(GetDailyData(kDay));
+  EXPECT_TRUE(GetDailyData(run_.Settlement(), kDay));
   EXPECT_EQ(Figures().Vat, 77);
 }
 
@@ -272,8 +272,8 @@ TEST_F(OneBill, ServiceChargeIsAddedOnceUnlessLeviedAndIncluded) {
                         Case{0, 0, "-1", 1050, 1000}, Case{-1, 0, "0", 1050, 1050}}) {
     Exec(ConfigDb(), "DELETE FROM set_basic");
     SetBasic("10", -1, c.levied, c.included);
-    SetApplyDCinRO(c.applyDCinRO);
-    EXPECT_TRUE(GetDailyData(kDay));
+    run_.ApplyDCinRO = Value(c.applyDCinRO);
+    EXPECT_TRUE(GetDailyData(run_.Settlement(), kDay));
     EXPECT_EQ(Figures().TotPrice, c.totPrice) << c.levied << c.included << c.applyDCinRO;
     EXPECT_EQ(Figures().RealSale, c.realSale) << c.levied << c.included << c.applyDCinRO;
   }
@@ -293,7 +293,7 @@ TEST_F(OneBill, QuotientsRoundHalvesToEven) {
     Exec(ConfigDb(), "DELETE FROM set_basic2");
     AddBill(c.totPrice, 0, 0, c.visitors);
     if (c.seats) SetSeats(c.seats);
-    EXPECT_TRUE(GetDailyData(kDay));
+    EXPECT_TRUE(GetDailyData(run_.Settlement(), kDay));
     EXPECT_EQ(Figures().VisitorCost, c.visitorCost) << c.totPrice << " / " << c.visitors;
     EXPECT_EQ(Figures().SeatChange, c.seatChange) << c.visitors << " / " << c.seats;
     EXPECT_EQ(Figures().TableCost, c.totPrice);  // one bill
@@ -308,7 +308,7 @@ TEST_F(OneBill, BillDatedInAnotherFormCountsOnItsDay) {
        "INSERT INTO Selling_Item (SI_ID, S_ID, rDate, amount_cost, amount_price, is_service) "
        "VALUES (1, 1, '2009-03-14T00:00:00', 300, 1000, -1)");
   Exec(OutgoDb(), "INSERT INTO outgo_item VALUES ('2009-3-14', 9, 700, 0)");
-  EXPECT_TRUE(GetDailyData(kDay));
+  EXPECT_TRUE(GetDailyData(run_.Settlement(), kDay));
   EXPECT_EQ(Figures().TotPrice, 1500);
   EXPECT_EQ(Figures().JumunCnt, 2);
   EXPECT_EQ(Figures().TableCnt, 2);
@@ -328,11 +328,11 @@ TEST_F(OneBill, CardPaymentAfterMidnightCountsOnItsBusinessDay) {
        "INSERT INTO Credit2 (s_id, \"date\", RDATE, price_total, kind, kind2, is_cancel, "
        "is_credit, void) VALUES (1, '0903150130', '2009-03-14', 10000, 1, 1, 0, 0, 0),"
        "(0, '0903150140', NULL, 700, 1, 1, 0, 0, 0)");
-  EXPECT_TRUE(GetDailyData(kDay));
+  EXPECT_TRUE(GetDailyData(run_.Settlement(), kDay));
   EXPECT_EQ(Figures().CardSale, 10000);
   EXPECT_EQ(Figures().CashSale, 0);
   EXPECT_EQ(Figures().CardPayment, 0);
-  EXPECT_TRUE(GetDailyData(kDay.AddDays(1)));
+  EXPECT_TRUE(GetDailyData(run_.Settlement(), kDay.AddDays(1)));
   EXPECT_EQ(Figures().CardSale, 0);
   EXPECT_EQ(Figures().CashSale, 0);
   EXPECT_EQ(Figures().CardPayment, 700) << "without RDATE, the day of its clock time";

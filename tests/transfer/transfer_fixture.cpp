@@ -11,22 +11,11 @@
 #include <sstream>
 
 #include "app/ini_accessor.h"
-#include "app/run_context.h"
+#include "log/log.h"
 #include "sysutil/clock.h"
 #include "sysutil/text_codec.h"
 
 namespace ferrix::test {
-
-namespace {
-
-// The log takes the folder of the daily log, where error reports go, and the
-// debug level from these two values of the run context.
-void SetDebugLog(const std::string& programFolder, int32_t debugLevel) {
-  Ctx().ProgramFolder = programFolder;
-  Ctx().DebugLevel = debugLevel;
-}
-
-}  // namespace
 
 // ftp.ini is read as the run cycle reads it.
 TransferTest::TransferTest() {
@@ -44,15 +33,16 @@ TransferTest::TransferTest() {
                  }},
       .StoreUploadType = [this](int32_t type) { storedUploadTypes_.push_back(type); },
   };
-  SetDebugLog(program_.path(), 0);
+  ConfigureDebugLog(program_.path(), 0);
 }
 
 TransferTest::~TransferTest() {
   SetTickSource({});
+  ConfigureDebugLog("", 0);
 }
 
 void TransferTest::EnableDebugReports() const {
-  SetDebugLog(program_.path(), 4);
+  ConfigureDebugLog(program_.path(), 4);
 }
 
 std::string TransferTest::MakeCompressedScript(const std::string& baseName,

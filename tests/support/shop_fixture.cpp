@@ -1,30 +1,16 @@
-#include "shop_fixture.h"
-
-#include <sqlite3.h>
+#include "support/shop_fixture.h"
 
 #include <filesystem>
-#include <stdexcept>
 
-#include "app/ini_accessor.h"
-#include "app/run_context.h"
 #include "export/progress_meter.h"
+#include "log/log.h"
+#include "support/sqlite_file.h"
 #include "sysutil/text_codec.h"
 
 namespace ferrix::test {
 namespace {
 
-class Connection {
- public:
-  explicit Connection(const std::string& path) {
-    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) Fail();
-  }
-  ~Connection() { sqlite3_close(db_); }
-  sqlite3* get() const { return db_; }
-  [[noreturn]] void Fail() const { throw std::runtime_error(sqlite3_errmsg(db_)); }
-
- private:
-  sqlite3* db_ = nullptr;
-};
+const std::string kSourceDir = FERRIX_SOURCE_DIR;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -39,35 +25,32 @@ std::vector<std::string> Lines(const std::string& text) {
 }  // namespace
 
 ShopTest::ShopTest() {
-  const std::string schema = std::string(FERRIX_SOURCE_DIR) + "/schema/";
-  Exec(DataDb(), ReadFile(schema + "data.sql"));
-  Exec(ConfigDb(), ReadFile(schema + "config.sql"));
-  Exec(folder_ / "outgo.mdb", ReadFile(schema + "outgo.sql"));
+  SqliteFile(DataDb()).ExecuteAtOnce(ReadFile(kSourceDir + "/schema/data.sql"));
+  SqliteFile(ConfigDb()).ExecuteAtOnce(ReadFile(kSourceDir + "/schema/config.sql"));
+  SqliteFile(OutgoDb()).ExecuteAtOnce(ReadFile(kSourceDir + "/schema/outgo.sql"));
 
-  RunContext& ctx = Ctx();
-  ctx = RunContext{};
-  ctx.ProgramFolder = folder_.path();
-  ctx.QuietMode = true;
-  ctx.Group = "G1";
-  ctx.Sangho = "Kim's \\ 식당";
-  ctx.Chairman = "김철수";
-  ctx.ConfigIniPath = folder_ / "config.ini";
-  ctx.ConfigDbPath = ConfigDb();
-  ctx.DataDbPath = DataDb();
-  ctx.ScriptPath = script_;
-  ctx.LogPath = folder_ / "20240315U.log";
-  Ini().SetFile(ctx.ConfigIniPath);
+  run_.ConfigDbPath = ConfigDb();
+  run_.DataDbPath = DataDb();
+  run_.OutgoDbPath = OutgoDb();
+  run_.ScriptPath = folder_ / "20240315_143005.sql";
+  run_.LogPath = folder_ / "20240315U.log";
+  run_.MarkJournalPath = folder_ / "MarkJournal.dat";
+  run_.Group = "G1";
+  run_.Sangho = "Kim's \\ 식당";
+  run_.Chairman = "김철수";
+  run_.QuietMode = true;
+  ConfigureDebugLog(folder_.path(), 4);
   SetWallClock([this] { return clock_; });
 }
 
 ShopTest::~ShopTest() {
   SetWallClock({});
   SetMeter(nullptr);
+  ConfigureDebugLog("", 0);
 }
 
 void ShopTest::Exec(const std::string& database, const std::string& sql) {
-  Connection db(database);
-  if (sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) db.Fail();
+  SqliteFile(database).Execute(sql);
 }
 
 void ShopTest::Insert(const std::string& database, const std::string& table, const Row& row) {
@@ -81,28 +64,34 @@ void ShopTest::Insert(const std::string& database, const std::string& table, con
 }
 
 std::vector<std::string> ShopTest::Query(const std::string& database, const std::string& sql) {
-  Connection db(database);
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) db.Fail();
-  std::vector<std::string> result;
-  while (sqlite3_step(statement) == SQLITE_ROW) {
-    const auto* text = sqlite3_column_text(statement, 0);
-    result.push_back(text ? reinterpret_cast<const char*>(text) : "NULL");
-  }
-  sqlite3_finalize(statement);
-  return result;
+  return SqliteFile(database).Rows(sql);
+}
+
+void ShopTest::LoadFixtureDays() const {
+  const std::string rows = kSourceDir + "/tests/data/settlement/";
+  SqliteFile(ConfigDb()).ExecuteAtOnce(ReadFile(rows + "config_rows.sql"));
+  SqliteFile(DataDb()).ExecuteAtOnce(ReadFile(rows + "data_rows.sql"));
+  SqliteFile(OutgoDb()).ExecuteAtOnce(ReadFile(rows + "outgo_rows.sql"));
 }
 
 void ShopTest::SetClock(int year, int month, int day, int hour, int minute, int second) {
   clock_ = LocalTime{year, month, day, hour, minute, second, 0};
 }
 
+ScriptOutcome ShopTest::MakeScript() {
+  return FX_MakeSQL(run_, [this](const std::string& text) { marker_ = text; });
+}
+
 bool ShopTest::ScriptExists() const {
-  return std::filesystem::exists(script_);
+  return std::filesystem::exists(run_.ScriptPath);
 }
 
 std::string ShopTest::RunLog() const {
-  return FromAnsi(ReadFile(Ctx().LogPath));
+  return FromAnsi(ReadFile(run_.LogPath));
+}
+
+std::string ShopTest::DebugLog() const {
+  return FromAnsi(ReadFile(DefaultLogPath()));
 }
 
 std::vector<int> ShopTest::ScriptIds(const std::string& lineStart,
@@ -120,8 +109,7 @@ std::vector<int> ShopTest::ScriptIds(const std::string& lineStart,
 }
 
 void ShopTest::ExpectGoldenScript(const std::string& name) const {
-  const std::string expected =
-      ReadFile(std::string(FERRIX_SOURCE_DIR) + "/tests/data/export/" + name);
+  const std::string expected = ReadFile(kSourceDir + "/tests/data/export/" + name);
   ASSERT_FALSE(expected.empty()) << name;
   const std::string actual = ScriptBytes();
   // Line by line first, readable in UTF-8; then every byte.

@@ -1,4 +1,4 @@
-#include "shop_database.h"
+#include "support/sqlite_file.h"
 
 #include <cmath>
 #include <memory>
@@ -29,27 +29,33 @@ std::string ShownValue(const std::string& value) {
 
 }  // namespace
 
-ShopDatabase::ShopDatabase(const std::string& folder) {
-  if (sqlite3_open((folder + "/data.mdb").c_str(), &db_) != SQLITE_OK) Fail();
-  sqlite3_busy_timeout(db_, 10000);
+SqliteFile::SqliteFile(const std::string& path, int busyTimeoutMs) {
+  if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
+    sqlite3_close(db_);
+    throw std::runtime_error(path + ": cannot be opened");
+  }
+  sqlite3_busy_timeout(db_, busyTimeoutMs);
   sqlite3_create_function(db_, "half_even", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                           HalfEven, nullptr, nullptr);
-  Execute("ATTACH DATABASE " + Literal(folder + "/config.mdb") + " AS config");
 }
 
-ShopDatabase::~ShopDatabase() {
+SqliteFile::~SqliteFile() {
   sqlite3_close(db_);
 }
 
-void ShopDatabase::Fail() const {
+void SqliteFile::Fail() const {
   throw std::runtime_error(sqlite3_errmsg(db_));
 }
 
-void ShopDatabase::Execute(const std::string& sql) const {
+void SqliteFile::Execute(const std::string& sql) const {
   if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Fail();
 }
 
-std::vector<std::string> ShopDatabase::Rows(const std::string& query,
+void SqliteFile::ExecuteAtOnce(const std::string& sql) const {
+  Execute("BEGIN;" + sql + ";COMMIT;");
+}
+
+std::vector<std::string> SqliteFile::Rows(const std::string& query,
                                             const std::vector<std::string>& texts) const {
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db_, query.c_str(), -1, &raw, nullptr) != SQLITE_OK) Fail();
@@ -71,7 +77,7 @@ std::vector<std::string> ShopDatabase::Rows(const std::string& query,
   return rows;
 }
 
-int ShopDatabase::Number(const std::string& query) const {
+int SqliteFile::Number(const std::string& query) const {
   const std::vector<std::string> rows = Rows(query);
   if (rows.empty()) throw std::runtime_error("no row: " + query);
   return std::stoi(rows.front());

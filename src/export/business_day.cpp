@@ -1,0 +1,42 @@
+#include "export/business_day.h"
+
+#include <memory>
+
+#include "db/convert.h"
+#include "db/jet.h"
+#include "export/export.h"
+#include "export/script_procedure.h"
+
+namespace ferrix {
+
+DateTime GetJobDate(const DateTime& moment, int16_t startHour) {
+  constexpr int64_t kSecondsPerDay = 86400;
+  const int64_t shifted =
+      int64_t{moment.days} * kSecondsPerDay + moment.seconds - int64_t{startHour} * 3600;
+  const int64_t day =
+      shifted >= 0 ? shifted / kSecondsPerDay : -((-shifted - 1) / kSecondsPerDay) - 1;
+  return DateTime{static_cast<int32_t>(day), 0};
+}
+
+bool Get_RDate(ExportSettings& run) {
+  int step = 0;
+  std::unique_ptr<Database> config;
+  std::unique_ptr<Recordset> basic;
+  const bool done = RunTrapped(run.LogPath, "Get_RDate", step, [&] {
+    step = 1;
+    JetOpenDB(config, run.ConfigDbPath, run.LogPath);
+    step = 2;
+    basic = OpenRows(config.get(), "SELECT jobtime_start FROM set_basic");
+    step = 3;
+    const int32_t startHour = basic->RecordCount() > 0 ? ToLng(basic->Field("jobtime_start")) : 0;
+    step = 4;
+    const std::string day = GetJobDate(NowDateTime(), CheckedInteger(startHour)).Text();
+    run.DateFrom = day;
+    run.DateTo = day;
+  });
+  CloseQuietly(basic);
+  CloseQuietly(config);
+  return done;
+}
+
+}  // namespace ferrix

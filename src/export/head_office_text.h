@@ -1,0 +1,15 @@
+// Text as the head office's server reads it inside the upload script's
+// quoted literals.
+#pragma once
+
+#include <string>
+
+#include "db/value.h"
+
+namespace ferrix {
+
+// The value's standard text with the apostrophe, the backslash, line breaks
+// and NUL escaped.
+std::string SqlStr(const Value& value);
+
+}  // namespace ferrix

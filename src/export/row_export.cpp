@@ -1,0 +1,57 @@
+#include "export/row_export.h"
+
+#include <utility>
+
+#include "export/script_procedure.h"
+#include "export/upload_script.h"
+#include "log/log.h"
+
+namespace ferrix {
+
+RowExport::RowExport(const ExportSettings& run, std::string procedure, std::string databasePath,
+                     const Steps& steps, std::string logLine)
+    : run_(run),
+      procedure_(std::move(procedure)),
+      databasePath_(std::move(databasePath)),
+      steps_(steps),
+      logLine_(std::move(logLine)) {}
+
+bool RowExport::Run() {
+  Script().SetPath(run_.ScriptPath);
+  const bool done = RunTrapped(run_.LogPath, procedure_, step_, [this] { Export(); });
+  CleanUp();
+  return done;
+}
+
+void RowExport::Export() {
+  step_ = steps_.query;
+  const std::string query = SourceQuery();
+  step_ = steps_.openDatabase;
+  JetOpenDB(db_, databasePath_, run_.LogPath);
+  step_ = steps_.openRows;
+  rows_ = OpenRows(db_.get(), query);
+  OpenMoreRows();
+  marks_.emplace(*db_, run_.ResendPeriod ? MarkScope::Whole : MarkScope::Rows,
+                 run_.MarkJournalPath);
+  step_ = steps_.periodRemoval;
+  if (run_.ResendPeriod) WritePeriodRemovals();
+  step_ = steps_.visit;
+  VisitSources();
+  step_ = steps_.finish;
+  marks_->Finish();
+  step_ = steps_.logLine;
+  MsgFile(logLine_, run_.LogPath);
+}
+
+void RowExport::VisitSources() {
+  VisitSource(*rows_, [this] { ExportRow(); });
+}
+
+void RowExport::CleanUp() {
+  marks_.reset();
+  CloseMoreRows();
+  CloseQuietly(rows_);
+  CloseQuietly(db_);
+}
+
+}  // namespace ferrix
