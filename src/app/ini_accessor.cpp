@@ -7,8 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/run_context.h"
-#include "log/log.h"
+#include "sysutil/error.h"
 #include "sysutil/file.h"
 #include "sysutil/text.h"
 #include "sysutil/text_codec.h"
@@ -252,10 +251,6 @@ void CheckNoLineBreak(const std::string& section, const std::string& key,
 
 }  // namespace
 
-void IniAccessor::SetFile(const std::string& path) {
-  file_ = path;
-}
-
 Value IniAccessor::ReadValue(const std::string& section, const std::string& key,
                              const Value& defaultValue) const {
   std::optional<std::string> bytes;
@@ -280,18 +275,8 @@ void IniAccessor::WriteValue(const std::string& section, const std::string& key,
   }
 }
 
-// Script generation's error reports go into the run log in every run.
-void IniAccessor::WriteLog(const std::string& text, int32_t /*kind*/, int32_t /*level*/) {
-  MsgFileMS(text, Ctx().LogPath);
-}
-
 std::string IniAccessor::TrimNull(const std::string& text) {
   return text.substr(0, text.find('\0'));
-}
-
-IniAccessor& Ini() {
-  static IniAccessor instance;
-  return instance;
 }
 
 }  // namespace ferrix

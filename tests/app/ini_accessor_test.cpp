@@ -8,10 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/run_context.h"
 #include "log/log.h"
 #include "support/temp_folder.h"
-#include "sysutil/clock.h"
 
 namespace ferrix {
 namespace {
@@ -164,25 +162,6 @@ TEST_F(IniTest, ALineBreakCannotSlipIntoTheFile) {
   EXPECT_THROW(ini_.WriteValue("A", "k\nj", Value(2)), Error);
   EXPECT_THROW(ini_.WriteValue("A]\r\n[B", "k", Value(2)), Error);
   EXPECT_EQ(ReadFile(path_), before);
-}
-
-TEST(IniLog, WriteLogAppendsToTheRunLog) {
-  test::TempFolder folder;
-  ConfigureDebugLog(folder.path(), 0);
-  Ctx().LogPath = folder / "20240105U.log";
-  SetWallClock([] { return LocalTime{2024, 1, 5, 9, 5, 3, 7}; });
-
-  IniAccessor configIni(folder / "config.ini");
-  configIni.WriteLog("<e>lib_FX_A->FX_MakeSQL[Erl:=3, Eno:=5]\r\n   없음", 3, 2);
-  Ctx().LogPath.clear();
-  configIni.WriteLog("second", 3, 2);
-
-  EXPECT_EQ(ReadFile(folder / "20240105U.log"),
-            "[09:05:03.007] <e>lib_FX_A->FX_MakeSQL[Erl:=3, Eno:=5]\r\n   \xBE\xF8\xC0\xBD\r\n");
-  EXPECT_EQ(ReadFile(folder / "240105.log"), "[09:05:03.007] second\r\n");
-  SetWallClock({});
-  ConfigureDebugLog("", 0);
-  Ctx() = RunContext{};
 }
 
 TEST(IniTrimNull, CutsAtTheFirstNul) {
