@@ -1,5 +1,7 @@
 #include "db/date_texts.h"
 
+#include <sqlite3.h>
+
 #include <array>
 #include <cstdint>
 #include <fstream>

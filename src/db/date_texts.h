@@ -6,9 +6,9 @@
 // stored queries that group by a date see one text per date.
 #pragma once
 
-#include <sqlite3.h>
-
 #include <string>
+
+struct sqlite3;
 
 namespace ferrix {
 

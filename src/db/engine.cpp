@@ -1,5 +1,7 @@
 #include "db/engine.h"
 
+#include <sqlite3.h>
+
 #include "db/jet.h"
 #include "db/sql_text.h"
 #include "log/log.h"
@@ -77,6 +79,10 @@ Statement TryPrepare(sqlite3* database, const std::string& sql) {
   sqlite3_stmt* statement = nullptr;
   sqlite3_prepare_v2(database, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr);
   return Statement(statement);
+}
+
+void StatementDeleter::operator()(sqlite3_stmt* statement) const {
+  sqlite3_finalize(statement);
 }
 
 Statement Prepare(sqlite3* database, const std::string& sql) {

@@ -2,14 +2,15 @@
 // ferrix::Error the way the Jet engine raises its errors.
 #pragma once
 
-#include <sqlite3.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "db/value.h"
 #include "sysutil/error.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace ferrix::engine {
 
@@ -31,7 +32,7 @@ using SharedHandle = std::shared_ptr<sqlite3*>;
 sqlite3* Connected(const SharedHandle& handle);  // raises when closed
 
 struct StatementDeleter {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+  void operator()(sqlite3_stmt* statement) const;
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 

@@ -1,5 +1,7 @@
 #include "db/jet.h"
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <limits>
 

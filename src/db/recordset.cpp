@@ -1,5 +1,7 @@
 #include "db/recordset.h"
 
+#include <sqlite3.h>
+
 #include <map>
 #include <optional>
 #include <utility>

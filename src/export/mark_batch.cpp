@@ -1,5 +1,7 @@
 #include "export/mark_batch.h"
 
+#include <sqlite3.h>
+
 #include <optional>
 #include <utility>
 
