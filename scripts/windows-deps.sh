@@ -11,15 +11,17 @@
 # built again, so a second run takes seconds. Compiles run under nice with two
 # jobs at most: the machine's cores are shared.
 #
-# Debian packages it installs when missing:
+# Debian packages it installs when missing (gcc and tcl generate SQLite's
+# amalgamation natively):
 #   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
-#   libz-mingw-w64-dev dpkg-dev cmake ninja-build make tcl xz-utils
+#   libz-mingw-w64-dev dpkg-dev cmake ninja-build make gcc libc6-dev tcl xz-utils
+# Running the results needs wine64 and xvfb besides (docs/windows.md).
 set -euo pipefail
 trap 'echo "$0: failed at line $LINENO (log: ${log:-none})" >&2' ERR
 
 packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
-  libz-mingw-w64-dev dpkg-dev cmake ninja-build make tcl xz-utils
+  libz-mingw-w64-dev dpkg-dev cmake ninja-build make gcc libc6-dev tcl xz-utils
 )
 triple=x86_64-w64-mingw32
 jobs=2
