@@ -31,26 +31,6 @@ namespace fs = std::filesystem;
 
 const char kCompressor[] = "gzip.exe";
 
-// What script generation needs of the run and of config.ini.
-ExportSettings ScriptSettings(const RunContext& ctx) {
-  ExportSettings run;
-  run.ConfigDbPath = ctx.ConfigDbPath;
-  run.DataDbPath = ctx.DataDbPath;
-  run.OutgoDbPath = ctx.ProgramFolder + "/outgo.mdb";
-  run.ScriptPath = ctx.ScriptPath;
-  run.LogPath = ctx.LogPath;
-  run.MarkJournalPath = ctx.ProgramFolder + "/MarkJournal.dat";
-  run.Group = ctx.Group;
-  run.Sangho = ctx.Sangho;
-  run.Chairman = ctx.Chairman;
-  run.ApplyDCinRO = IniAccessor(ctx.ConfigIniPath).ReadValue("NewType", "ApplyDCinRO", false);
-  run.QuietMode = ctx.QuietMode;
-  run.DateFrom = ctx.DateFrom;
-  run.DateTo = ctx.DateTo;
-  run.ResendPeriod = ctx.ResendPeriod;
-  return run;
-}
-
 // The marker that the next run looks at while a script is being written.
 void SetGenerationMarker(const RunContext& ctx, const std::string& startTime) {
   IniAccessor(ctx.ProgramFolder + "/MJob.ini").WriteValue("UPLOAD", "UploadMaking", startTime);
@@ -274,6 +254,25 @@ void ShowVersion() {
 }
 
 }  // namespace
+
+ExportSettings ScriptSettings(const RunContext& ctx) {
+  ExportSettings run;
+  run.ConfigDbPath = ctx.ConfigDbPath;
+  run.DataDbPath = ctx.DataDbPath;
+  run.OutgoDbPath = ctx.ProgramFolder + "/outgo.mdb";
+  run.ScriptPath = ctx.ScriptPath;
+  run.LogPath = ctx.LogPath;
+  run.MarkJournalPath = ctx.ProgramFolder + "/MarkJournal.dat";
+  run.Group = ctx.Group;
+  run.Sangho = ctx.Sangho;
+  run.Chairman = ctx.Chairman;
+  run.ApplyDCinRO = IniAccessor(ctx.ConfigIniPath).ReadValue("NewType", "ApplyDCinRO", false);
+  run.QuietMode = ctx.QuietMode;
+  run.DateFrom = ctx.DateFrom;
+  run.DateTo = ctx.DateTo;
+  run.ResendPeriod = ctx.ResendPeriod;
+  return run;
+}
 
 bool IsUploadFile(const std::string& aFileName) {
   try {

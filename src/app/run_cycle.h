@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "app/run_context.h"
+#include "export/export.h"
+
 namespace ferrix {
 
 // How long the cycle waits for the compressor; tests shorten them.
@@ -35,6 +38,9 @@ ExitStatus RunCycle(const CycleLimits& limits);
 
 // The exit status of the cycle that ran in this process; kExitDone when none ran.
 ExitStatus CycleExitStatus();
+
+// What script generation needs of the run, and of config.ini.
+ExportSettings ScriptSettings(const RunContext& ctx);
 
 // True for the names of upload scripts and their compressed forms:
 // YYYYMMDD_hhmmss..., at least 19 characters, ending in .txt or .gz.
