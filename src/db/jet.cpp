@@ -136,15 +136,18 @@ void ReportEngineFailure(const std::string& line, const std::string& runLogPath)
 
 }  // namespace
 
+Database::Database(sqlite3* handle) : handle_(std::make_shared<Connection>(handle)) {}
+
 Database::~Database() {
   Close();
 }
 
 void Database::Close() {
-  if (!*handle_) return;
-  // Deferred by the engine until the recordsets' statements are finalized.
-  sqlite3_close_v2(*handle_);
-  *handle_ = nullptr;
+  handle_->Close();
+}
+
+sqlite3* Database::handle() const {
+  return handle_->database();
 }
 
 void Database::BeginTrans() {
@@ -174,11 +177,11 @@ bool JetOpenDB(std::unique_ptr<Database>& database, const std::string& path,
 
 // A bare table name opens the whole table, whatever the type asked for.
 bool JetOpenRST(Database* database, std::unique_ptr<Recordset>& recordset,
-                const std::string& source, int /*type*/) {
+                const std::string& source, int /*type*/, const std::vector<Value>& parameters) {
   try {
     if (!database) Raise(kObjectNotSet);
     const std::string select = IsBareName(source) ? "SELECT * FROM " + source : source;
-    recordset = OpenRecordset(database->shared_handle(), RewriteJetSql(select));
+    recordset = OpenRecordset(database->shared_handle(), RewriteJetSql(select), parameters);
     return true;
   } catch (const std::exception& failure) {
     MsgDebug("E)JetOpenRST[0]" + source + ": " + NumberAndDescription(failure));
