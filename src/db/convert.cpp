@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "sysutil/text.h"
 
@@ -59,7 +60,22 @@ double ReadNumberPrefix(std::string_view text) {
   return negative ? -number : number;
 }
 
+// Integers, flags, null and ordinary doubles read as their text would; a
+// double whose text might not read back (subnormal, infinite) goes the
+// text's way.
+std::optional<double> TypedNumber(const Value& value) {
+  const Value::Data& data = value.data();
+  if (const auto* integer = std::get_if<int64_t>(&data)) return static_cast<double>(*integer);
+  if (const auto* real = std::get_if<double>(&data)) {
+    if (std::isnormal(*real) || *real == 0) return *real;
+  }
+  if (const auto* flag = std::get_if<bool>(&data)) return *flag ? -1.0 : 0.0;
+  if (value.IsNull()) return 0.0;
+  return std::nullopt;
+}
+
 double LenientNumber(const Value& value, bool trimSpaces) {
+  if (const auto number = TypedNumber(value)) return *number;
   const std::string text = value.Text();
   if (auto word = WordValue(LowerCase(text))) return *word;
   const std::string digits = WithoutCommas(text);

@@ -60,6 +60,11 @@ Value ColumnValue(sqlite3_stmt* statement, int column, bool isDate) {
   }
 }
 
+[[noreturn]] void RaisePrepareFailure(sqlite3* database) {
+  if (sqlite3_errcode(database) == SQLITE_OK) Raise(kInvalidSql);  // no statement
+  RaiseEngine(database);
+}
+
 }  // namespace
 
 void Raise(long code) {
@@ -71,8 +76,36 @@ void RaiseEngine(sqlite3* database) {
 }
 
 sqlite3* Connected(const SharedHandle& handle) {
-  if (!handle || !*handle) Raise(kObjectInvalid);
-  return *handle;
+  if (!handle || !handle->database()) Raise(kObjectInvalid);
+  return handle->database();
+}
+
+SharedStatement Connection::TryPrepared(const std::string& sql) {
+  // Texts that change from row to row must not fill the memory.
+  constexpr size_t kKeptStatements = 256;
+  if (const auto kept = statements_.find(sql); kept != statements_.end()) {
+    sqlite3_reset(kept->second.get());
+    return kept->second;
+  }
+  SharedStatement statement(TryPrepare(database_, sql).release(), StatementDeleter{});
+  if (!statement) return nullptr;
+  if (statements_.size() >= kKeptStatements) statements_.clear();
+  statements_.emplace(sql, statement);
+  return statement;
+}
+
+SharedStatement Connection::Prepared(const std::string& sql) {
+  SharedStatement statement = TryPrepared(sql);
+  if (!statement) RaisePrepareFailure(database_);
+  return statement;
+}
+
+void Connection::Close() {
+  if (!database_) return;
+  statements_.clear();
+  // Deferred by the engine until the recordsets' statements are finalized.
+  sqlite3_close_v2(database_);
+  database_ = nullptr;
 }
 
 Statement TryPrepare(sqlite3* database, const std::string& sql) {
@@ -87,8 +120,7 @@ void StatementDeleter::operator()(sqlite3_stmt* statement) const {
 
 Statement Prepare(sqlite3* database, const std::string& sql) {
   Statement statement = TryPrepare(database, sql);
-  if (!statement && sqlite3_errcode(database) == SQLITE_OK) Raise(kInvalidSql);  // no statement
-  if (!statement) RaiseEngine(database);
+  if (!statement) RaisePrepareFailure(database);
   return statement;
 }
 
@@ -129,6 +161,10 @@ std::vector<Value> ReadRow(sqlite3_stmt* statement, const std::vector<bool>& dat
     row.push_back(ColumnValue(statement, static_cast<int>(i), dateColumns[i]));
   }
   return row;
+}
+
+void BindAll(sqlite3_stmt* statement, const std::vector<Value>& values) {
+  for (size_t i = 0; i < values.size(); ++i) Bind(statement, static_cast<int>(i + 1), values[i]);
 }
 
 void Bind(sqlite3_stmt* statement, int index, const Value& value) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "db/value.h"
@@ -27,14 +28,35 @@ constexpr long kDateSyntaxError = 3075;
 [[noreturn]] void Raise(long code);                // with Jet's description of the code
 [[noreturn]] void RaiseEngine(sqlite3* database);  // SQLite's code and message
 
-// The handle a database shares with its recordsets; null once closed.
-using SharedHandle = std::shared_ptr<sqlite3*>;
-sqlite3* Connected(const SharedHandle& handle);  // raises when closed
-
 struct StatementDeleter {
   void operator()(sqlite3_stmt* statement) const;
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+// A statement kept by a connection and lent to whoever runs its text; each
+// user resets it before and after a use, so the users never overlap.
+using SharedStatement = std::shared_ptr<sqlite3_stmt>;
+
+// A database connection that keeps its prepared statements by their text: a
+// query run for every row is prepared once.
+class Connection {
+ public:
+  explicit Connection(sqlite3* database) : database_(database) {}
+  sqlite3* database() const { return database_; }  // null once closed
+  // The statement of sql, reset, with its parameters to be bound. Raises as
+  // Prepare does; TryPrepared gives null instead.
+  SharedStatement Prepared(const std::string& sql);
+  SharedStatement TryPrepared(const std::string& sql);
+  // Closes once the statements lent out are finalized too.
+  void Close();
+
+ private:
+  sqlite3* database_;
+  std::unordered_map<std::string, SharedStatement> statements_;
+};
+
+// The connection a database shares with its recordsets.
+using SharedHandle = std::shared_ptr<Connection>;
+sqlite3* Connected(const SharedHandle& handle);  // raises when closed
 
 Statement Prepare(sqlite3* database, const std::string& sql);
 // Null instead of raising, for statements that have a fallback.
@@ -47,5 +69,6 @@ std::vector<bool> DateColumns(sqlite3_stmt* statement);
 std::vector<std::string> ColumnNames(sqlite3_stmt* statement);
 std::vector<Value> ReadRow(sqlite3_stmt* statement, const std::vector<bool>& dateColumns);
 void Bind(sqlite3_stmt* statement, int index, const Value& value);
+void BindAll(sqlite3_stmt* statement, const std::vector<Value>& values);  // from index 1
 
 }  // namespace ferrix::engine

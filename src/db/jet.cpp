@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <limits>
+#include <unordered_map>
 
 #include "db/date_texts.h"
 #include "db/engine.h"
@@ -100,6 +101,17 @@ void ConcatFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
   }
 }
 
+// The engine's text of a source. The same few sources are opened row after
+// row, so each is rewritten once.
+const std::string& EngineSql(const std::string& source) {
+  constexpr size_t kKeptTexts = 256;
+  thread_local std::unordered_map<std::string, std::string> rewritten;
+  if (const auto known = rewritten.find(source); known != rewritten.end()) return known->second;
+  std::string sql = RewriteJetSql(IsBareName(source) ? "SELECT * FROM " + source : source);
+  if (rewritten.size() >= kKeptTexts) rewritten.clear();
+  return rewritten.emplace(source, std::move(sql)).first->second;
+}
+
 void RegisterFunction(sqlite3* database, const char* name, int arguments,
                       void (*function)(sqlite3_context*, int, sqlite3_value**)) {
   if (sqlite3_create_function_v2(database, name, arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
@@ -136,15 +148,18 @@ void ReportEngineFailure(const std::string& line, const std::string& runLogPath)
 
 }  // namespace
 
+Database::Database(sqlite3* handle) : handle_(std::make_shared<Connection>(handle)) {}
+
 Database::~Database() {
   Close();
 }
 
 void Database::Close() {
-  if (!*handle_) return;
-  // Deferred by the engine until the recordsets' statements are finalized.
-  sqlite3_close_v2(*handle_);
-  *handle_ = nullptr;
+  handle_->Close();
+}
+
+sqlite3* Database::handle() const {
+  return handle_->database();
 }
 
 void Database::BeginTrans() {
@@ -174,11 +189,10 @@ bool JetOpenDB(std::unique_ptr<Database>& database, const std::string& path,
 
 // A bare table name opens the whole table, whatever the type asked for.
 bool JetOpenRST(Database* database, std::unique_ptr<Recordset>& recordset,
-                const std::string& source, int /*type*/) {
+                const std::string& source, int /*type*/, const std::vector<Value>& parameters) {
   try {
     if (!database) Raise(kObjectNotSet);
-    const std::string select = IsBareName(source) ? "SELECT * FROM " + source : source;
-    recordset = OpenRecordset(database->shared_handle(), RewriteJetSql(select));
+    recordset = OpenRecordset(database->shared_handle(), EngineSql(source), parameters);
     return true;
   } catch (const std::exception& failure) {
     MsgDebug("E)JetOpenRST[0]" + source + ": " + NumberAndDescription(failure));

@@ -10,12 +10,16 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/value.h"
 
 struct sqlite3;
 
 namespace ferrix {
+namespace engine {
+class Connection;
+}
 
 constexpr int dbOpenTable = 1;
 constexpr int dbOpenDynaset = 2;
@@ -27,7 +31,7 @@ constexpr long kOdbcConnectFailed = 3151;
 
 class Database {
  public:
-  explicit Database(sqlite3* handle) : handle_(std::make_shared<sqlite3*>(handle)) {}
+  explicit Database(sqlite3* handle);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -36,12 +40,12 @@ class Database {
   void BeginTrans();
   void CommitTrans();
   void Rollback();
-  sqlite3* handle() const { return *handle_; }  // null once closed
+  sqlite3* handle() const;  // null once closed
   // Shared with the recordsets, which see the handle go when it is closed.
-  const std::shared_ptr<sqlite3*>& shared_handle() const { return handle_; }
+  const std::shared_ptr<engine::Connection>& shared_handle() const { return handle_; }
 
  private:
-  std::shared_ptr<sqlite3*> handle_;
+  std::shared_ptr<engine::Connection> handle_;
 };
 
 class Recordset {
@@ -74,9 +78,11 @@ bool JetOpenDB(std::unique_ptr<Database>& database, const std::string& path,
                const std::string& runLogPath);
 
 // Opens a recordset on an SQL text in the Jet dialect (or a table name) and
-// makes its RecordCount exact. On an open failure: false and one MsgDebug line.
+// makes its RecordCount exact. The text's ? take the parameters in order; a
+// query run for every row keeps one text that way and is prepared once. On an
+// open failure: false and one MsgDebug line.
 bool JetOpenRST(Database* database, std::unique_ptr<Recordset>& recordset,
-                const std::string& source, int type);
+                const std::string& source, int type, const std::vector<Value>& parameters = {});
 
 // The Jet dialect rewritten for SQLite with Jet's meaning: #date# literals,
 // &, True/False, texts compared ignoring case. A #date# literal that is no

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -65,10 +66,15 @@ class RecordsetBase : public Recordset {
   void CheckCurrent() const {
     if (Eof()) Raise(kNoCurrentRecord);
   }
+  // Callers read the same few names row after row: each is looked up once.
   size_t ColumnIndex(std::string_view name) const {
     CheckOpen();
+    if (const auto known = positions_.find(name); known != positions_.end()) return known->second;
     for (size_t i = 0; i < names_.size(); ++i) {
-      if (EqualsNoCase(names_[i], name)) return i;
+      if (EqualsNoCase(names_[i], name)) {
+        positions_.emplace(name, i);
+        return i;
+      }
     }
     Raise(kItemNotFound);
   }
@@ -89,8 +95,14 @@ class RecordsetBase : public Recordset {
     OnMove();
   }
 
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+
   SharedHandle handle_;
   std::vector<std::string> names_;
+  mutable std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> positions_;
   int64_t count_;
   size_t position_ = 0;
   bool closed_ = false;
@@ -99,11 +111,15 @@ class RecordsetBase : public Recordset {
 // Views, joins and aggregates: the rows are read at opening and kept.
 class StoredRecordset final : public RecordsetBase {
  public:
-  static std::unique_ptr<Recordset> Open(const SharedHandle& handle, const std::string& sql) {
-    Statement statement = Prepare(Connected(handle), sql);
+  static std::unique_ptr<Recordset> Open(const SharedHandle& handle, const std::string& sql,
+                                         const std::vector<Value>& parameters) {
+    Connected(handle);
+    const SharedStatement statement = handle->Prepared(sql);
+    BindAll(statement.get(), parameters);
     const std::vector<bool> dates = DateColumns(statement.get());
     std::vector<std::vector<Value>> rows;
     while (Step(statement.get())) rows.push_back(ReadRow(statement.get(), dates));
+    sqlite3_reset(statement.get());
     return std::make_unique<StoredRecordset>(handle, ColumnNames(statement.get()), std::move(rows));
   }
 
@@ -119,12 +135,16 @@ class StoredRecordset final : public RecordsetBase {
 };
 
 // The actual name of a table of the file, or nothing for a view or no table.
-std::optional<std::string> TableName(sqlite3* database, const std::string& name) {
-  Statement statement = Prepare(
-      database, "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
+std::optional<std::string> TableName(Connection& connection, const std::string& name) {
+  const SharedStatement statement = connection.Prepared(
+      "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
   Bind(statement.get(), 1, Value(name));
-  if (!Step(statement.get())) return std::nullopt;
-  return reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
+  std::optional<std::string> table;
+  if (Step(statement.get())) {
+    table = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
+  }
+  sqlite3_reset(statement.get());
+  return table;
 }
 
 // One table: the rowids of the result are kept, each row is read by its
@@ -132,23 +152,25 @@ std::optional<std::string> TableName(sqlite3* database, const std::string& name)
 class KeysetRecordset final : public RecordsetBase {
  public:
   // Nothing when the query cannot be read by rowid; the caller falls back.
-  static std::unique_ptr<Recordset> Open(const SharedHandle& handle,
-                                         const SingleTableQuery& query) {
-    sqlite3* database = Connected(handle);
-    const std::optional<std::string> table = TableName(database, query.table);
+  static std::unique_ptr<Recordset> Open(const SharedHandle& handle, const SingleTableQuery& query,
+                                         const std::vector<Value>& parameters) {
+    Connected(handle);
+    const std::optional<std::string> table = TableName(*handle, query.table);
     if (!table) return nullptr;
-    Statement keys = TryPrepare(
-        database, "SELECT " + query.list + ", rowid FROM " + query.tableToken + query.rest);
-    Statement fetch = TryPrepare(
-        database, "SELECT " + query.list + " FROM " + query.tableToken + " WHERE rowid = ?");
+    const SharedStatement keys = handle->TryPrepared("SELECT " + query.list + ", rowid FROM " +
+                                                     query.tableToken + query.rest);
+    SharedStatement fetch = handle->TryPrepared("SELECT " + query.list + " FROM " +
+                                                query.tableToken + " WHERE rowid = ?");
     if (!keys || !fetch) return nullptr;
+    BindAll(keys.get(), parameters);
     const int rowidColumn = sqlite3_column_count(keys.get()) - 1;
     std::vector<int64_t> rowids;
     while (Step(keys.get())) rowids.push_back(sqlite3_column_int64(keys.get(), rowidColumn));
+    sqlite3_reset(keys.get());
     return std::make_unique<KeysetRecordset>(handle, *table, std::move(fetch), std::move(rowids));
   }
 
-  KeysetRecordset(SharedHandle handle, const std::string& table, Statement fetch,
+  KeysetRecordset(SharedHandle handle, const std::string& table, SharedStatement fetch,
                   std::vector<int64_t> rowids)
       : RecordsetBase(std::move(handle), ColumnNames(fetch.get()), rowids.size()),
         table_(QuoteName(table)),
@@ -245,7 +267,7 @@ class KeysetRecordset final : public RecordsetBase {
   }
 
   std::string table_;
-  Statement fetch_;
+  SharedStatement fetch_;
   std::vector<bool> dates_;
   std::vector<std::optional<std::string>> origins_;
   std::vector<int64_t> rowids_;
@@ -257,11 +279,12 @@ class KeysetRecordset final : public RecordsetBase {
 
 }  // namespace
 
-std::unique_ptr<Recordset> OpenRecordset(const SharedHandle& handle, const std::string& sql) {
+std::unique_ptr<Recordset> OpenRecordset(const SharedHandle& handle, const std::string& sql,
+                                         const std::vector<Value>& parameters) {
   if (auto query = ParseSingleTableQuery(sql)) {
-    if (auto keyset = KeysetRecordset::Open(handle, *query)) return keyset;
+    if (auto keyset = KeysetRecordset::Open(handle, *query, parameters)) return keyset;
   }
-  return StoredRecordset::Open(handle, sql);
+  return StoredRecordset::Open(handle, sql, parameters);
 }
 
 }  // namespace ferrix

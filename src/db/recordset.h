@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "db/engine.h"
 #include "db/jet.h"
@@ -17,6 +18,7 @@ namespace ferrix {
 // transaction stays open between rows; such a recordset is updatable. Other
 // queries (views, joins, aggregates) hold their rows and are read-only.
 std::unique_ptr<Recordset> OpenRecordset(const engine::SharedHandle& handle,
-                                         const std::string& sql);
+                                         const std::string& sql,
+                                         const std::vector<Value>& parameters);
 
 }  // namespace ferrix

@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <chrono>
-#include <cstdio>
+#include <cstdlib>
 
 namespace ferrix {
 namespace {
@@ -15,10 +15,17 @@ year_month_day Calendar(int32_t days) {
   return year_month_day{kEpoch + std::chrono::days{days}};
 }
 
-std::string Padded(int value, int width) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*d", width, value);
-  return text;
+// As "%0*d" writes it: the sign counts in the width.
+void AppendPadded(std::string& out, int value, int width) {
+  if (value < 0) {
+    out += '-';
+    --width;
+  }
+  char digits[16];
+  char* end = std::to_chars(digits, digits + sizeof digits, std::abs(value)).ptr;
+  const int length = static_cast<int>(end - digits);
+  if (length < width) out.append(static_cast<size_t>(width - length), '0');
+  out.append(digits, static_cast<size_t>(length));
 }
 
 // Reads a number of minDigits..maxDigits digits at pos and moves past it.
@@ -117,21 +124,24 @@ int DateTime::Weekday() const {
 }
 
 std::string DateTime::Format(std::string_view pattern) const {
+  const year_month_day date = Calendar(days);
+  const int y = static_cast<int>(date.year());
+  const int m = static_cast<int>(static_cast<unsigned>(date.month()));
+  const int d = static_cast<int>(static_cast<unsigned>(date.day()));
   std::string out;
+  out.reserve(pattern.size());
   bool afterHour = false;
   for (size_t pos = 0; pos < pattern.size();) {
-    auto take = [&](std::string_view token, const std::string& text, bool isHour = false) {
+    auto take = [&](std::string_view token, int value, int width, bool isHour = false) {
       if (!StartsWith(pattern, pos, token)) return false;
-      out += text;
+      AppendPadded(out, value, width);
       pos += token.size();
       afterHour = isHour;
       return true;
     };
-    if (take("yyyy", Padded(Year(), 4)) || take("yy", Padded(Year() % 100, 2)) ||
-        take("MM", Padded(Month(), 2)) || take("dd", Padded(Day(), 2)) ||
-        take("hh", Padded(Hour(), 2), true) || take("HH", Padded(Hour(), 2), true) ||
-        take("nn", Padded(Minute(), 2)) || take("ss", Padded(Second(), 2)) ||
-        take("mm", Padded(afterHour ? Minute() : Month(), 2))) {
+    if (take("yyyy", y, 4) || take("yy", y % 100, 2) || take("MM", m, 2) || take("dd", d, 2) ||
+        take("hh", Hour(), 2, true) || take("HH", Hour(), 2, true) || take("nn", Minute(), 2) ||
+        take("ss", Second(), 2) || take("mm", afterHour ? Minute() : m, 2)) {
       continue;
     }
     out += pattern[pos++];

@@ -67,9 +67,8 @@ bool CardExport::SentWithItsSale() {
   std::unique_ptr<Recordset> copies =
       OpenRows(data_.get(), std::string(kCardQueryColumns) +
                                 "       [no] as sNo, is_cancel, kind, kind2, is_credit, c_upload, "
-                                "void, SignName  FROM Credit2  Where s_id=" +
-                                std::to_string(ToLng(rows_->Field("s_id"))) +
-                                "   And c_upload = -1");
+                                "void, SignName  FROM Credit2  Where s_id=?   And c_upload = -1",
+                       dbOpenDynaset, {ToLng(rows_->Field("s_id"))});
   bool sent = false;
   VisitRows(*copies, [&] { sent = sent || SamePayment(*copies, *rows_); });
   copies->Close();

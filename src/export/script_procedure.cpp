@@ -79,9 +79,10 @@ bool RunTrapped(const std::string& runLogPath, const std::string& procedure, con
   return false;
 }
 
-std::unique_ptr<Recordset> OpenRows(Database* database, const std::string& source, int type) {
+std::unique_ptr<Recordset> OpenRows(Database* database, const std::string& source, int type,
+                                    const std::vector<Value>& parameters) {
   std::unique_ptr<Recordset> rows;
-  JetOpenRST(database, rows, source, type);
+  JetOpenRST(database, rows, source, type, parameters);
   if (!rows) throw Error(kObjectNotSet, "Object variable or With block variable not set");
   return rows;
 }

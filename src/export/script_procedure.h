@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/jet.h"
 #include "db/value.h"
@@ -22,11 +23,13 @@ namespace ferrix {
 bool RunTrapped(const std::string& runLogPath, const std::string& procedure, const int& step,
                 const std::function<void()>& body);
 
-// Opens a recordset (dynaset unless told). Raises error 91 when there is no
+// Opens a recordset (dynaset unless told), the source's ? bound to the
+// parameters. Raises error 91 when there is no
 // recordset to work on (the database or the query could not be opened; the
 // database layer has logged why).
 std::unique_ptr<Recordset> OpenRows(Database* database, const std::string& source,
-                                    int type = dbOpenDynaset);
+                                    int type = dbOpenDynaset,
+                                    const std::vector<Value>& parameters = {});
 
 // Closing in a clean-up: errors are ignored, the handle is released.
 void CloseQuietly(std::unique_ptr<Recordset>& recordset);

@@ -188,8 +188,8 @@ void SellingExport::ExportItems(int32_t saleId) {
   std::unique_ptr<Recordset> items = OpenRows(
       db_.get(),
       "SELECT Selling_Item.*, Set_Menu1.name as MenuName  FROM Selling_Item Left Join Set_Menu1 "
-      "ON Selling_Item.sm1_id = Set_Menu1.sm1_id  WHERE s_id = " +
-          std::to_string(saleId));
+      "ON Selling_Item.sm1_id = Set_Menu1.sm1_id  WHERE s_id = ?",
+      dbOpenDynaset, {saleId});
   VisitRows(*items, [&] { Script().Write(ItemInsert(*items)); });
   items->Close();
 }
@@ -199,8 +199,8 @@ void SellingExport::ExportCards(int32_t saleId) {
       OpenRows(db_.get(), std::string(kCardQueryColumns) +
                               "       [no] as sNo, is_cancel, kind, kind2, is_credit, c_upload, "
                               "void, SignName, cc_upload"
-                              "  FROM Credit2  Where s_id=" +
-                              std::to_string(saleId));
+                              "  FROM Credit2  Where s_id=?",
+                   dbOpenDynaset, {saleId});
   VisitRows(*cards, [&] {
     Script().Write(CardItemInsert(run_, *cards, SignNameForm::AbsoluteNumber));
     marks_->Mark(*cards, "Credit2", {{"c_upload", kUploaded}});

@@ -2,38 +2,60 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace ferrix {
 namespace {
 
-// Converts with iconv; an input sequence that cannot be converted is replaced by
-// "?" and skipped by its own length (one UTF-8 character, or one byte of CP949).
-std::string Convert(const char* to, const char* from, std::string_view in,
-                    size_t (*badLength)(std::string_view)) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open failed");
-  std::string out;
-  out.reserve(in.size() + in.size() / 2);
-  char buffer[4096];
-  std::string_view rest = in;
-  while (!rest.empty()) {
-    char* inPtr = const_cast<char*>(rest.data());
-    size_t inLeft = rest.size();
-    char* outPtr = buffer;
-    size_t outLeft = sizeof buffer;
-    size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    out.append(buffer, static_cast<size_t>(outPtr - buffer));
-    rest = std::string_view(inPtr, inLeft);
-    if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
-      out.push_back('?');
-      rest.remove_prefix(std::min(rest.size(), badLength(rest)));
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
+// One iconv handle per direction and thread: opening one costs far more than
+// converting a line.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open failed");
   }
-  iconv_close(cd);
-  return out;
+  ~Converter() { iconv_close(cd_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // An input sequence that cannot be converted is replaced by "?" and skipped
+  // by its own length (badLength).
+  std::string Convert(std::string_view in, size_t (*badLength)(std::string_view)) {
+    std::string out;
+    out.reserve(in.size() + in.size() / 2);
+    char buffer[4096];
+    std::string_view rest = in;
+    while (!rest.empty()) {
+      char* inPtr = const_cast<char*>(rest.data());
+      size_t inLeft = rest.size();
+      char* outPtr = buffer;
+      size_t outLeft = sizeof buffer;
+      size_t rc = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
+      out.append(buffer, static_cast<size_t>(outPtr - buffer));
+      rest = std::string_view(inPtr, inLeft);
+      if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
+        out.push_back('?');
+        rest.remove_prefix(std::min(rest.size(), badLength(rest)));
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+      }
+    }
+    return out;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+// ASCII is the same in UTF-8 and CP949, and most of a script is ASCII.
+bool IsAscii(char c) {
+  return static_cast<unsigned char>(c) < 0x80;
+}
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return IsAscii(c); });
 }
 
 size_t Utf8Length(std::string_view s) {
@@ -48,10 +70,37 @@ size_t Utf8Length(std::string_view s) {
 
 size_t OneByte(std::string_view) { return 1; }
 
+// The texts that are not ASCII (names, the shop's group and trade name) come
+// back row after row: each is converted once. No UTF-8 character holds an
+// ASCII byte, so a text converts piece by piece alike.
+const std::string& ToAnsiOnce(std::string_view utf8) {
+  constexpr size_t kKeptTexts = 4096;
+  thread_local Converter toCp949("CP949", "UTF-8");
+  thread_local std::unordered_map<std::string, std::string> converted;
+  const std::string text(utf8);
+  if (const auto known = converted.find(text); known != converted.end()) return known->second;
+  if (converted.size() >= kKeptTexts) converted.clear();
+  return converted.emplace(text, toCp949.Convert(utf8, Utf8Length)).first->second;
+}
+
 }  // namespace
 
-std::string ToAnsi(std::string_view utf8) { return Convert("CP949", "UTF-8", utf8, Utf8Length); }
+std::string ToAnsi(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (auto ascii = utf8.begin(); ascii != utf8.end();) {
+    const auto other = std::find_if_not(ascii, utf8.end(), [](char c) { return IsAscii(c); });
+    out.append(ascii, other);
+    ascii = std::find_if(other, utf8.end(), [](char c) { return IsAscii(c); });
+    if (other != ascii) out += ToAnsiOnce(std::string_view(other, ascii));
+  }
+  return out;
+}
 
-std::string FromAnsi(std::string_view cp949) { return Convert("UTF-8", "CP949", cp949, OneByte); }
+std::string FromAnsi(std::string_view cp949) {
+  if (IsAscii(cp949)) return std::string(cp949);
+  thread_local Converter fromCp949("UTF-8", "CP949");
+  return fromCp949.Convert(cp949, OneByte);
+}
 
 }  // namespace ferrix

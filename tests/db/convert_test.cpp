@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -45,6 +46,30 @@ TEST(ToLng, ReadsLenientlyAndRoundsHalvesToEven) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ToLng(c.value), c.expected) << "'" << c.value.Text() << "'";
+  }
+}
+
+// Numbers are read by their type, never through their text: the result is
+// what the text would give.
+TEST(ToDbl, TypedNumbersReadAsTheirText) {
+  const Value values[] = {Value(),
+                          Value(true),
+                          Value(false),
+                          Value(std::numeric_limits<int64_t>::max()),
+                          Value(std::numeric_limits<int64_t>::min()),
+                          Value(int64_t{9007199254740993}),
+                          Value(-0.0),
+                          Value(2.5),
+                          Value(-3.5),
+                          Value(1e300),
+                          Value(1e-310),
+                          Value(std::numeric_limits<double>::infinity()),
+                          Value(-std::numeric_limits<double>::infinity())};
+  for (const Value& value : values) {
+    const Value text(value.Text());
+    EXPECT_EQ(std::bit_cast<uint64_t>(ToDbl(value)), std::bit_cast<uint64_t>(ToDbl(text)))
+        << value.Text();
+    EXPECT_EQ(ToLng(value), ToLng(text)) << value.Text();
   }
 }
 

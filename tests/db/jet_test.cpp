@@ -313,6 +313,38 @@ TEST_F(JetTest, LeftAndMidCountCharacters) {
   }
 }
 
+// A text opened again shares its prepared statements with the recordsets
+// still open on it, also once the connection has let them go.
+TEST_F(JetTest, QueryTextWithParametersServesRecordsetsOpenTogether) {
+  AddSales();
+  auto database = OpenShop();
+  auto open = [&](const std::string& sql, std::vector<Value> parameters) {
+    std::unique_ptr<Recordset> rows;
+    EXPECT_TRUE(JetOpenRST(database.get(), rows, sql, dbOpenDynaset, parameters)) << sql;
+    return rows;
+  };
+  const std::string byDay = "SELECT s_ID, Price FROM Selling WHERE rDate = ? Order By s_ID";
+  auto first = open(byDay, {Value("2009-03-14")});
+  auto second = open(byDay, {Value("2009-03-13")});
+  for (int i = 0; i < 300; ++i) open("SELECT " + std::to_string(i) + " AS n", {});
+  const std::string joined =
+      "SELECT Selling.s_ID, d.EI_ID FROM Selling Left Join employee_item_deleted d "
+      "ON Selling.s_ID = d.EI_ID WHERE Selling.Price > ?";
+  auto expensive = open(joined, {Value(450)});
+  auto cheap = open(joined, {Value(150)});
+
+  ASSERT_EQ(first->RecordCount(), 2);
+  ASSERT_EQ(second->RecordCount(), 2);
+  EXPECT_EQ(first->Field("s_ID"), Value(int64_t{2}));
+  EXPECT_EQ(second->Field("S_ID"), Value(int64_t{4}));
+  first->MoveNext();
+  second->MoveNext();
+  EXPECT_EQ(first->Field("price"), Value(int64_t{300}));
+  EXPECT_EQ(second->Field("Price"), Value(int64_t{600}));
+  EXPECT_EQ(expensive->RecordCount(), 2);
+  EXPECT_EQ(cheap->RecordCount(), 5);
+}
+
 TEST_F(JetTest, ClosedDatabaseInvalidatesItsRecordsets) {
   AddSales();
   auto database = OpenShop();

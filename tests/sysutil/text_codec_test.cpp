@@ -17,6 +17,22 @@ TEST(TextCodec, CharactersWithoutCp949FormBecomeQuestionMarks) {
   EXPECT_EQ(ToAnsi("a\U0001F600b\u0E01c"), "a?b?c");
 }
 
+TEST(TextCodec, BrokenUtf8BecomesQuestionMarksWhereverItStands) {
+  const struct {
+    std::string utf8;
+    std::string cp949;
+  } cases[] = {
+      {"a\xE0"
+       "b",
+       "a?b"},
+      {"\xF0\x9F\x98x", "??x"},
+      {"a\xEA", "a?"},
+      {"\x80\xB0\xE6", "??"},
+      {"경\xE0경 경", "\xB0\xE6?\xB0\xE6 \xB0\xE6"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ToAnsi(c.utf8), c.cp949) << c.utf8;
+}
+
 TEST(TextCodec, InvalidCp949BytesDecodeToQuestionMarks) {
   EXPECT_EQ(FromAnsi("a\xFF"
                      "b"),
