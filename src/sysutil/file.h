@@ -37,6 +37,9 @@ int64_t FileSize(const std::string& path);
 int64_t FileSize(int descriptor);
 int64_t FileSize(std::FILE* file);
 
+// fopen for names in UTF-8; the stream is not inherited by children.
+std::FILE* OpenStream(const std::string& path, const char* mode);
+
 // The file's whole contents.
 int ReadWholeFile(const std::string& path, std::string& bytes);
 // Replaces the file's contents so that a crash leaves the old or the new
@@ -63,5 +66,8 @@ enum class LockResult { kHeld, kHeldElsewhere, kUnavailable };
 LockResult LockForProcessLife(const std::string& path, const std::string& holderText, int& error);
 
 bool IsTerminal(std::FILE* stream);
+
+// path made absolute against the current folder, as UTF-8.
+std::string AbsolutePath(const std::string& path);
 
 }  // namespace ferrix
