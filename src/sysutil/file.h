@@ -14,6 +14,8 @@ namespace ferrix {
 // Opens path for appending, creating it (read-write for its owner, readable
 // by others) when it is missing.
 int OpenForAppend(const std::string& path, int& descriptor);
+// Opens an existing file for reading.
+int OpenForRead(const std::string& path, int& descriptor);
 // Opens an existing file for reading and writing.
 int OpenForUpdate(const std::string& path, int& descriptor);
 int CloseFile(int descriptor);

@@ -38,6 +38,10 @@ int OpenForAppend(const std::string& path, int& descriptor) {
   return Open(path, O_WRONLY | O_CREAT | O_APPEND, descriptor);
 }
 
+int OpenForRead(const std::string& path, int& descriptor) {
+  return Open(path, O_RDONLY, descriptor);
+}
+
 int OpenForUpdate(const std::string& path, int& descriptor) {
   return Open(path, O_RDWR, descriptor);
 }

@@ -135,6 +135,10 @@ int OpenForAppend(const std::string& path, int& descriptor) {
   return Open(path, _O_WRONLY | _O_CREAT | _O_APPEND, descriptor);
 }
 
+int OpenForRead(const std::string& path, int& descriptor) {
+  return Open(path, _O_RDONLY, descriptor);
+}
+
 int OpenForUpdate(const std::string& path, int& descriptor) {
   return Open(path, _O_RDWR, descriptor);
 }
