@@ -4,11 +4,18 @@
 
 #include <memory>
 
+#include "sysutil/file.h"
+
 namespace ferrix {
 
 bool IsWholeGzip(const std::string& path) {
-  gzFile file = gzopen(path.c_str(), "rb");
-  if (!file) return false;
+  int descriptor = -1;
+  if (OpenForRead(path, descriptor) != 0) return false;
+  gzFile file = gzdopen(descriptor, "rb");
+  if (!file) {
+    CloseFile(descriptor);
+    return false;
+  }
   std::unique_ptr<char[]> buffer(new char[1 << 16]);
   int read = 0;
   while ((read = gzread(file, buffer.get(), 1 << 16)) > 0) {

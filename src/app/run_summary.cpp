@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
+#include <sstream>
 #include <string_view>
+
+#include "sysutil/file.h"
 
 namespace ferrix {
 namespace {
@@ -26,7 +28,9 @@ void CountLine(std::string_view line, std::vector<std::pair<std::string, int64_t
 std::vector<std::pair<std::string, int64_t>> CountInserts(const std::string& scriptPath) {
   std::vector<std::pair<std::string, int64_t>> counts;
   for (std::string_view table : kTables) counts.emplace_back(table, 0);
-  std::ifstream in(scriptPath, std::ios::binary);
+  std::string script;
+  ReadWholeFile(scriptPath, script);
+  std::istringstream in(script);
   for (std::string line; std::getline(in, line);) CountLine(line, counts);
   return counts;
 }

@@ -3,10 +3,6 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/fl_draw.H>
-#include <FL/x.H>
-#include <X11/extensions/shape.h>
-
-#include <vector>
 
 #include "app/run_cycle.h"
 #include "log/log.h"
@@ -206,34 +202,9 @@ void frmFerrix::SetVersionCaption(const std::string& caption) {
   redraw();  // the label has no background of its own
 }
 
-void frmFerrix::ApplyRegion() {
-  if (!shown() || region_.empty()) return;
-  int eventBase = 0;
-  int errorBase = 0;
-  if (!XShapeQueryExtension(fl_display, &eventBase, &errorBase)) {
-    ReportForm({0, 0, "the display has no shape extension"});
-    return;
-  }
-  std::vector<XRectangle> rectangles;
-  for (const RegionBand& band : region_) {
-    rectangles.push_back({static_cast<short>(band.left), static_cast<short>(band.top),
-                          static_cast<unsigned short>(band.width),
-                          static_cast<unsigned short>(band.height)});
-  }
-  XShapeCombineRectangles(fl_display, fl_xid(this), ShapeBounding, 0, 0, rectangles.data(),
-                          static_cast<int>(rectangles.size()), ShapeSet, YXBanded);
-}
-
 frmFerrix& FerrixForm() {
   static frmFerrix form;
   return form;
-}
-
-bool ConnectToDisplay() {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return false;
-  fl_open_display(display);
-  return true;
 }
 
 int RunWindowEvents() {

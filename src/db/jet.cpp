@@ -11,6 +11,7 @@
 #include "db/recordset.h"
 #include "db/sql_text.h"
 #include "log/log.h"
+#include "sysutil/file.h"
 #include "sysutil/text.h"
 
 namespace ferrix {
@@ -123,7 +124,7 @@ void RegisterFunction(sqlite3* database, const char* name, int arguments,
 std::unique_ptr<Database> Connect(const std::string& path) {
   sqlite3* handle = nullptr;
   // Absolute, so that no path is taken for a "file:" URI.
-  const int opened = sqlite3_open_v2(std::filesystem::absolute(path).c_str(), &handle,
+  const int opened = sqlite3_open_v2(AbsolutePath(path).c_str(), &handle,
                                      SQLITE_OPEN_READWRITE, nullptr);
   auto database = std::make_unique<Database>(handle);
   if (opened != SQLITE_OK) RaiseEngine(handle);

@@ -14,6 +14,8 @@ namespace ferrix {
 // Opens path for appending, creating it (read-write for its owner, readable
 // by others) when it is missing.
 int OpenForAppend(const std::string& path, int& descriptor);
+// Opens an existing file for reading.
+int OpenForRead(const std::string& path, int& descriptor);
 // Opens an existing file for reading and writing.
 int OpenForUpdate(const std::string& path, int& descriptor);
 int CloseFile(int descriptor);
@@ -36,6 +38,9 @@ int SyncFolder(const std::string& folder);
 int64_t FileSize(const std::string& path);
 int64_t FileSize(int descriptor);
 int64_t FileSize(std::FILE* file);
+
+// fopen for names in UTF-8; the stream is not inherited by children.
+std::FILE* OpenStream(const std::string& path, const char* mode);
 
 // The file's whole contents.
 int ReadWholeFile(const std::string& path, std::string& bytes);
@@ -63,5 +68,8 @@ enum class LockResult { kHeld, kHeldElsewhere, kUnavailable };
 LockResult LockForProcessLife(const std::string& path, const std::string& holderText, int& error);
 
 bool IsTerminal(std::FILE* stream);
+
+// path made absolute against the current folder, as UTF-8.
+std::string AbsolutePath(const std::string& path);
 
 }  // namespace ferrix

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 namespace ferrix {
 namespace {
@@ -35,6 +36,10 @@ mode_t ModeFor(const std::string& path) {
 
 int OpenForAppend(const std::string& path, int& descriptor) {
   return Open(path, O_WRONLY | O_CREAT | O_APPEND, descriptor);
+}
+
+int OpenForRead(const std::string& path, int& descriptor) {
+  return Open(path, O_RDONLY, descriptor);
 }
 
 int OpenForUpdate(const std::string& path, int& descriptor) {
@@ -104,16 +109,8 @@ int64_t FileSize(std::FILE* file) {
   return FileSize(fileno(file));
 }
 
-int ReadWholeFile(const std::string& path, std::string& bytes) {
-  bytes.clear();
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return errno;
-  char buffer[4096];
-  size_t count = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
-  const int error = std::ferror(file) ? errno : 0;
-  std::fclose(file);
-  return error;
+std::FILE* OpenStream(const std::string& path, const char* mode) {
+  return std::fopen(path.c_str(), (std::string(mode) + "e").c_str());
 }
 
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
@@ -176,6 +173,10 @@ LockResult LockForProcessLife(const std::string& path, const std::string& holder
 
 bool IsTerminal(std::FILE* stream) {
   return isatty(fileno(stream)) != 0;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  return std::filesystem::absolute(path).string();
 }
 
 }  // namespace ferrix

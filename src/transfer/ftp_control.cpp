@@ -164,7 +164,7 @@ void FtpControl::PrepareFolder(const std::string& folder) {
 void FtpControl::SendFile(const std::string& localPath, const std::string& remoteName) {
   replyText_.clear();
   replyCode_ = 0;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(localPath.c_str(), "rb"),
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(ferrix::OpenStream(localPath, "rb"),
                                                        std::fclose);
   if (!file) Fail(CURLE_READ_ERROR, localPath + ": " + std::strerror(errno));
   const int64_t localSize = ferrix::FileSize(file.get());

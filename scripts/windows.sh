@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Builds ferrix.exe for 64-bit Windows and proves it with one whole run under
+# wine: window, export, compression and FTP upload to a loopback server.
+#
+#   scripts/windows.sh [BUILD_DIR]      (default: build-windows)
+#
+# BUILD_DIR holds the cross build and its cached libraries (windows-deps/),
+# the Linux build it is compared with (linux/), wine's own prefix (wine/) and
+# the smoke run's shops (smoke/). The uploaded script must be the one the
+# Linux build writes for the same shop, apart from the moment's own time; the
+# window is saved as docs/window-windows.png.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=$(mkdir -p "${1:-build-windows}" && cd "${1:-build-windows}" && pwd)
+
+install_wine() {
+  dpkg-query -W -f='${Status}' wine64 2>/dev/null | grep -q "install ok installed" && return 0
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends wine64
+}
+
+scripts/install-deps.sh
+install_wine
+scripts/windows-deps.sh "$build"
+
+echo "== ferrix.exe"
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DFERRIX_WINDOWS_DEPS="$build/windows-deps/prefix" -DFERRIX_TESTS=OFF >/dev/null
+nice cmake --build "$build" -j2 --target ferrix
+echo "== ferrix (Linux), for the comparison"
+cmake -S . -B "$build/linux" -G Ninja -DFERRIX_TESTS=OFF >/dev/null
+nice cmake --build "$build/linux" -j2 --target ferrix
+
+smoke=$build/smoke
+rm -rf "$smoke"
+mkdir -p "$smoke"
+server_pids=()
+trap 'kill "${server_pids[@]}" 2>/dev/null || true' EXIT
+
+# One shop with its own FTP server: the same seed and day give both builds
+# the same rows.
+make_shop() {
+  local name=$1 password port
+  mkdir -p "$smoke/$name/shop" "$smoke/$name/ftp/FX_demo"
+  /usr/bin/python3 tools/make_shop.py --folder "$smoke/$name/shop" --days 2 --sales-per-day 10 \
+    --server-name demo --seed 17 --end-date "$(date +%F)" >/dev/null
+  password=$(head -c 12 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')
+  exec {server}< <(/usr/bin/python3 tools/ftp_server.py "$smoke/$name/ftp" demo "$password" \
+    2>"$smoke/$name/ftp-server.log")
+  server_pids+=($!)
+  read -r port <&"$server"
+  (umask 077
+   printf '[FTP]\r\nServer=127.0.0.1\r\nPort=%s\r\nUser=demo\r\nPassword=%s\r\n' "$port" "$password" \
+     >"$smoke/$name/shop/ftp.ini")
+}
+
+make_shop linux
+make_shop windows
+cp "$build/linux/src/app/ferrix" "$smoke/linux/shop/ferrix"
+ln -s "$(command -v gzip)" "$smoke/linux/shop/gzip.exe"
+ln -s "$(command -v wput)" "$smoke/linux/shop/wput2.exe"
+cp "$build/src/app/ferrix.exe" "$build/src/app/gzip.exe" "$smoke/windows/shop/"
+
+echo "== ferrix (Linux): one run"
+env -u DISPLAY "$smoke/linux/shop/ferrix" || echo "exit status $?"
+
+echo "== ferrix.exe under wine: one run"
+export WINEPREFIX=$build/wine WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
+# The window is photographed while the run goes on; the fullest picture is
+# the one with the whole window.
+xvfb-run -a -s "-screen 0 640x400x24" bash -c '
+  /usr/lib/wine/wine64 wineboot -u >/dev/null 2>&1 || true
+  /usr/lib/wine/wine64 "$1/shop/ferrix.exe" & run=$!
+  n=0
+  while kill -0 $run 2>/dev/null; do
+    import -window root "$1/shot-$((n++)).png" 2>/dev/null || true
+    sleep 0.3
+  done
+  wait $run || echo "exit status $?"
+  /usr/lib/wine/wineserver -w' _ "$smoke/windows"
+shot=$(ls -S "$smoke"/windows/shot-*.png 2>/dev/null | head -n 1)
+[ -z "$shot" ] || convert "$shot" -trim +repage "$root/docs/window-windows.png"
+
+# The script as uploaded, with the run's own time (the one its name
+# carries: DATE_HHMMSS_...) masked.
+uploaded() {
+  local gz time
+  gz=$(ls "$smoke/$1/ftp/FX_demo"/*.gz)
+  time=$(basename "$gz" | cut -d_ -f2 | sed -E 's/(..)(..)(..)/\1:\2:\3/')
+  gzip -dc "$gz" | sed "s/'$time'/'RUN TIME'/g"
+}
+
+echo "== on the servers"
+ls -l "$smoke"/linux/ftp/FX_demo "$smoke"/windows/ftp/FX_demo
+echo "== run log (Windows)"
+iconv -f CP949 -t UTF-8 "$smoke"/windows/shop/*U.log
+if cmp <(uploaded linux) <(uploaded windows); then
+  echo "== the uploaded scripts are the same, apart from the run's time"
+else
+  diff <(uploaded linux | iconv -f CP949 -t UTF-8) <(uploaded windows | iconv -f CP949 -t UTF-8) | cut -c 1-300 | head -n 20
+  exit 1
+fi
