@@ -45,7 +45,7 @@ LockResult HoldInstanceLock(const std::string& folder, int& error) {
 std::string LockHolder(const std::string& folder) {
   std::ifstream in(folder + "/" + kLockFileName);
   std::string id, date, time;
-  if (in >> id >> date >> time && std::ranges::all_of(id, [](char c) { return c >= '0' && c <= '9'; })) {
+  if (in >> id >> date >> time && AllDigits(id)) {
     return "process " + id + ", started " + date + " " + time;
   }
   return "a process that left no name";
@@ -66,10 +66,7 @@ int Number(std::string_view digits) {
 }
 
 bool IsCalendarDate(std::string_view eightDigits) {
-  if (eightDigits.size() != 8 ||
-      !std::ranges::all_of(eightDigits, [](char c) { return c >= '0' && c <= '9'; })) {
-    return false;
-  }
+  if (eightDigits.size() != 8 || !AllDigits(eightDigits)) return false;
   const int year = Number(eightDigits.substr(0, 4));
   const std::chrono::year_month_day date{std::chrono::year(year),
                                          std::chrono::month(Number(eightDigits.substr(4, 2))),

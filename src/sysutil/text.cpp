@@ -26,6 +26,10 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, {}, LowerCaseLetter, LowerCaseLetter);
 }
 
+bool AllDigits(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
 size_t Utf8CharacterCount(std::string_view text) {
   return static_cast<size_t>(
       std::ranges::count_if(text, [](char c) { return !IsContinuationByte(c); }));

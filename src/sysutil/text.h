@@ -10,6 +10,8 @@ namespace ferrix {
 
 std::string LowerCase(std::string_view text);
 bool EqualsNoCase(std::string_view a, std::string_view b);
+// True when every character is 0 to 9 (and for empty text).
+bool AllDigits(std::string_view text);
 
 // Characters of UTF-8 text: their number, and the byte length of the first
 // count of them (all of the text when it has fewer).
