@@ -49,10 +49,13 @@ int ExitStatusOf(int status) {
 }
 
 // Mounts stay private to the namespace, so the /proc mounted later is never
-// seen outside; only then are the tests' processes given their own numbers.
+// seen outside. In a chroot "/" is no mount point; /proc alone is kept
+// private then. Only after that are the tests' processes numbered anew.
 bool EnterOwnNamespaces() {
-  return unshare(CLONE_NEWNS) == 0 &&
-         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+  const auto keepPrivate = [](const char* mountPoint) {
+    return mount(nullptr, mountPoint, nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  };
+  return unshare(CLONE_NEWNS) == 0 && (keepPrivate("/") || keepPrivate("/proc")) &&
          unshare(CLONE_NEWPID) == 0;
 }
 
