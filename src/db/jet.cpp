@@ -188,12 +188,12 @@ bool JetOpenDB(std::unique_ptr<Database>& database, const std::string& path,
   }
 }
 
-// A bare table name opens the whole table, whatever the type asked for.
+// A bare table name opens the whole table; dbOpenTable reads it as a dynaset.
 bool JetOpenRST(Database* database, std::unique_ptr<Recordset>& recordset,
-                const std::string& source, int /*type*/, const std::vector<Value>& parameters) {
+                const std::string& source, int type, const std::vector<Value>& parameters) {
   try {
     if (!database) Raise(kObjectNotSet);
-    recordset = OpenRecordset(database->shared_handle(), EngineSql(source), parameters);
+    recordset = OpenRecordset(database->shared_handle(), EngineSql(source), type, parameters);
     return true;
   } catch (const std::exception& failure) {
     MsgDebug("E)JetOpenRST[0]" + source + ": " + NumberAndDescription(failure));

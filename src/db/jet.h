@@ -23,6 +23,11 @@ class Connection;
 
 constexpr int dbOpenTable = 1;
 constexpr int dbOpenDynaset = 2;
+// Read-only, the rows read at opening: no row is read again by its rowid.
+constexpr int dbOpenSnapshot = 4;
+// Read-only and read as visited, MoveNext only; the file stays read-locked
+// until the recordset is closed, and RecordCount counts the rows visited.
+constexpr int dbOpenForwardOnly = 8;
 
 // Error numbers that callers rely on.
 constexpr long kNoCurrentRecord = 3021;
@@ -77,8 +82,8 @@ class Recordset {
 bool JetOpenDB(std::unique_ptr<Database>& database, const std::string& path,
                const std::string& runLogPath);
 
-// Opens a recordset on an SQL text in the Jet dialect (or a table name) and
-// makes its RecordCount exact. The text's ? take the parameters in order; a
+// Opens a recordset on an SQL text in the Jet dialect (or a table name) and,
+// but for a forward-only one, makes its RecordCount exact. The text's ? take the parameters in order; a
 // query run for every row keeps one text that way and is prepared once. On an
 // open failure: false and one MsgDebug line.
 bool JetOpenRST(Database* database, std::unique_ptr<Recordset>& recordset,
