@@ -139,6 +139,13 @@ std::unique_ptr<Database> Connect(const std::string& path) {
   return database;
 }
 
+// A statement without rows, run for every row: prepared once.
+void RunKept(Connection& connection, const std::string& sql) {
+  const SharedStatement statement = connection.Prepared(sql);
+  Step(statement.get());
+  sqlite3_reset(statement.get());
+}
+
 // A shop database that is there but cannot be opened (damaged, locked by
 // another writer, not a database at all) leaves the run without its rows: the
 // shop's staff must see why in every run, not only in a debug run's daily log.
@@ -171,6 +178,13 @@ void Database::CommitTrans() {
 }
 void Database::Rollback() {
   Exec(Connected(handle_), "ROLLBACK");
+}
+
+void Database::BeginRead() {
+  RunKept(*handle_, "BEGIN");
+}
+void Database::EndRead() {
+  if (!sqlite3_get_autocommit(Connected(handle_))) RunKept(*handle_, "COMMIT");
 }
 
 bool JetOpenDB(std::unique_ptr<Database>& database, const std::string& path,

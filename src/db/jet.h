@@ -45,6 +45,10 @@ class Database {
   void BeginTrans();
   void CommitTrans();
   void Rollback();
+  // A read transaction: the reads until EndRead see one state of the file and
+  // take its lock once. EndRead does nothing when none is open.
+  void BeginRead();
+  void EndRead();
   sqlite3* handle() const;  // null once closed
   // Shared with the recordsets, which see the handle go when it is closed.
   const std::shared_ptr<engine::Connection>& shared_handle() const { return handle_; }

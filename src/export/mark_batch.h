@@ -65,7 +65,8 @@ class MarkBatch {
 
   // Before any field of a source row is read: its statements begin here, and
   // unchanged (columns of table) are read now, so that the row's mark is set
-  // only if they still hold these values.
+  // only if they still hold these values. The row's reads share one read
+  // transaction up to EndRow, so the till is held off for one row at most.
   void BeginRow(const Recordset& row, std::string_view table,
                 std::span<const std::string_view> unchanged = {});
   // After a row's statements were written: the mark to set (a row of the
@@ -96,6 +97,8 @@ class MarkBatch {
   void Journal() const;
   size_t SetMarks(std::optional<Error>& refusal);
   void CommitTransaction();
+  void EndRead();
+  void RunKept(const std::string& sql);
   void Abandon();
   engine::Statement& Prepared(const std::string& sql);
 
@@ -113,6 +116,7 @@ class MarkBatch {
   std::vector<Value> guardValues_;
   bool rowGone_ = false;  // deleted before it was read
   bool rowOpen_ = false;  // between BeginRow and EndRow
+  bool reading_ = false;  // the row's read transaction is open
   std::map<std::string, engine::Statement> statements_;
   bool finished_ = false;
 };
