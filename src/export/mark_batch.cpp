@@ -52,8 +52,7 @@ void MarkBatch::BeginRow(const Recordset& row, std::string_view table,
   if (rows_.empty()) openedAt_ = TickCount();
   rows_.push_back({Script().Length(), marks_.size()});
   rowOpen_ = true;
-  database_.BeginRead();
-  reading_ = true;
+  BeginRead();
   guardRow_ = -1;
   if (unchanged.empty()) return;
   std::string select;
@@ -103,7 +102,9 @@ void MarkBatch::Collect(const Recordset& row, std::string_view table, std::strin
 
 void MarkBatch::EndRow() {
   rowOpen_ = false;
-  EndRead();
+  const bool spanDone = readRows_ >= kReadSpanRows ||
+                        static_cast<uint32_t>(TickCount() - readSince_) >= kReadSpanMilliseconds;
+  if (spanDone) EndRead();
   if (scope_ == MarkScope::Whole) return;
   const bool full = rows_.size() >= static_cast<size_t>(kMarkBatchRows);
   if (full || static_cast<uint32_t>(TickCount() - openedAt_) >= kMarkBatchMilliseconds) Commit();
@@ -187,6 +188,16 @@ void MarkBatch::CommitTransaction() {
   } catch (const Error&) {
     database_.CommitTrans();
   }
+}
+
+void MarkBatch::BeginRead() {
+  if (!reading_) {
+    database_.BeginRead();
+    reading_ = true;
+    readRows_ = 0;
+    readSince_ = TickCount();
+  }
+  ++readRows_;
 }
 
 void MarkBatch::EndRead() {
