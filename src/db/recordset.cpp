@@ -325,13 +325,22 @@ class KeysetRecordset final : public RecordsetBase {
   std::map<std::string, Value> edits_;
 };
 
+// The same few texts are opened row after row: each is parsed once.
+const std::optional<SingleTableQuery>& SingleTable(const std::string& sql) {
+  constexpr size_t kKeptTexts = 256;
+  thread_local std::unordered_map<std::string, std::optional<SingleTableQuery>> parsed;
+  if (const auto known = parsed.find(sql); known != parsed.end()) return known->second;
+  if (parsed.size() >= kKeptTexts) parsed.clear();
+  return parsed.emplace(sql, ParseSingleTableQuery(sql)).first->second;
+}
+
 }  // namespace
 
 std::unique_ptr<Recordset> OpenRecordset(const SharedHandle& handle, const std::string& sql,
                                          int type, const std::vector<Value>& parameters) {
   if (type == dbOpenForwardOnly) return ForwardRecordset::Open(handle, sql, parameters);
   if (type == dbOpenSnapshot) return StoredRecordset::Open(handle, sql, parameters);
-  if (auto query = ParseSingleTableQuery(sql)) {
+  if (const auto& query = SingleTable(sql)) {
     if (auto keyset = KeysetRecordset::Open(handle, *query, parameters)) return keyset;
   }
   return StoredRecordset::Open(handle, sql, parameters);
