@@ -34,11 +34,14 @@ for size in $sizes; do
 done
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-table=$("$build"/bench/ferrix_scaling "$build/bench-work" "${shops[@]}")
+table=$("$build"/bench/ferrix_scaling "$build/bench-work" "${shops[@]}" | tee /dev/stderr)
 whole=""
 for size in $sizes; do
   if [ "$size" = 100000 ]; then
-    whole=$("$build"/bench/ferrix_scaling --whole-run "$build/bench-work" "$build/bench-shops/$size")
+    # A run that fails (ferrix gives up waiting for a slow gzip on a busy
+    # machine) is reported in place of the figures, not the end of the table.
+    whole=$("$build"/bench/ferrix_scaling --whole-run "$build/bench-work" \
+      "$build/bench-shops/$size") || whole="The whole run failed this time; see the run log."
   fi
 done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)

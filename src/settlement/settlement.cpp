@@ -79,7 +79,6 @@ class ShopDatabase {
   std::unique_ptr<Recordset> rows_;
 };
 
-
 // A value read as ToLng reads it, except that a number that does not fit in
 // 32 bits is an overflow, not 0: the views sum a whole day, and a mis-keyed
 // bill must not turn the day's total into 0.
