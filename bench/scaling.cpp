@@ -37,6 +37,7 @@
 #include "app/ini_accessor.h"
 #include "export/export.h"
 #include "support/ftp_server_process.h"
+#include "support/process_name_lock.h"
 #include "support/sqlite_file.h"
 
 namespace fs = std::filesystem;
@@ -411,6 +412,8 @@ void MeasureWholeRun(const fs::path& shop, const fs::path& work) {
   const fs::path server = work / "server";
   const fs::path folder = work / "program";
   fs::create_directories(server);
+  // A run of ferrix ends any gzip.exe on the machine: runs take turns.
+  const ferrix::test::ProcessNameLock compressorLock("gzip.exe");
   const ferrix::test::FtpServerProcess ftp(server.string(), "bench", "bench");
   MakeProgramFolder(shop, folder, ftp.port());
   const Timing whole = TimeWholeRun(folder);
