@@ -6,6 +6,12 @@
 // both shown: on a shared machine the CPU time is the steadier figure.
 //
 //   ferrix_scaling WORK_FOLDER SHOP_FOLDER...
+//
+// With --whole-run, one whole pending run of the ferrix program on each shop
+// (generation, marks, gzip and the FTP upload to a loopback
+// tools/ftp_server.py) against generation alone plus `gzip -c` of its script.
+//
+//   ferrix_scaling --whole-run WORK_FOLDER SHOP_FOLDER...
 #include <fcntl.h>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -14,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +28,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -28,6 +36,8 @@
 
 #include "app/ini_accessor.h"
 #include "export/export.h"
+#include "support/ftp_server_process.h"
+#include "support/process_name_lock.h"
 #include "support/sqlite_file.h"
 
 namespace fs = std::filesystem;
@@ -78,21 +88,31 @@ int64_t PendingSales(const fs::path& dataDb) {
       "SELECT count(*) FROM Selling WHERE c_upload = 0 OR c_upload IS NULL");
 }
 
-// Starts `sqlite3 database .dump` writing to outputFd, which it then owns.
-pid_t SpawnDump(const fs::path& database, int outputFd) {
+// Starts a program found on the PATH, writing to outputFd, which it then owns.
+pid_t Spawn(std::vector<std::string> args, int outputFd, char** environment = environ) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
-  std::string path = database.string();
-  char program[] = "sqlite3";
-  char command[] = ".dump";
-  char* argv[] = {program, path.data(), command, nullptr};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
   pid_t child = 0;
-  const int spawned = posix_spawnp(&child, program, &actions, nullptr, argv, environ);
+  const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environment);
   posix_spawn_file_actions_destroy(&actions);
   close(outputFd);
-  if (spawned != 0) throw std::runtime_error("cannot start sqlite3");
+  if (spawned != 0) throw std::runtime_error("cannot start " + args[0]);
   return child;
+}
+
+int OpenNull() {
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) throw std::runtime_error("cannot open /dev/null");
+  return null;
+}
+
+// Starts `sqlite3 database .dump` writing to outputFd, which it then owns.
+pid_t SpawnDump(const fs::path& database, int outputFd) {
+  return Spawn({"sqlite3", database.string(), ".dump"}, outputFd);
 }
 
 // The CPU seconds of a dump.
@@ -107,9 +127,7 @@ Timing TimeDump(const fs::path& work) {
   Timing timing;
   const Clock::time_point start = Clock::now();
   for (const char* name : kDumpedDatabases) {
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null < 0) throw std::runtime_error("cannot open /dev/null");
-    timing.cpuSeconds += AwaitDump(SpawnDump(work / name, null));
+    timing.cpuSeconds += AwaitDump(SpawnDump(work / name, OpenNull()));
   }
   timing.seconds = SecondsSince(start);
   return timing;
@@ -209,10 +227,10 @@ struct ChildFigures {
   double tillWaitSeconds = 0;
 };
 
-// One FX_MakeSQL in a child process while the till trades; its wall time and
-// the till's longest wait come back through a pipe, its CPU time and peak
-// memory from wait4.
-ExportRun RunExport(const fs::path& work) {
+// One FX_MakeSQL in a child process, while the till trades when asked; its
+// wall time and the till's longest wait come back through a pipe, its CPU
+// time and peak memory from wait4.
+ExportRun RunExport(const fs::path& work, bool trading = true) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
   std::fflush(nullptr);
@@ -224,11 +242,11 @@ ExportRun RunExport(const fs::path& work) {
     ChildFigures figures;
     bool done = false;
     {
-      const Till till(work);
+      const std::optional<Till> till = trading ? std::make_optional<Till>(work) : std::nullopt;
       const Clock::time_point start = Clock::now();
       done = ferrix::FX_MakeSQL(run, [](const std::string&) {}).done;
       figures.seconds = SecondsSince(start);
-      figures.tillWaitSeconds = till.LongestWaitSeconds();
+      if (till) figures.tillWaitSeconds = till->LongestWaitSeconds();
     }
     const bool sent = write(pipeFds[1], &figures, sizeof figures) == sizeof figures;
     _exit(done && sent ? 0 : 1);
@@ -324,18 +342,125 @@ void MeasureShop(const fs::path& shop, const fs::path& work) {
   fs::remove_all(work);
 }
 
+// `gzip -c script > /dev/null`.
+Timing TimeGzip(const fs::path& script) {
+  const Clock::time_point start = Clock::now();
+  const std::optional<rusage> usage = Collect(Spawn({"gzip", "-c", script.string()}, OpenNull()));
+  if (!usage) throw std::runtime_error("gzip -c failed");
+  return {SecondsSince(start), CpuSeconds(*usage)};
+}
+
+fs::path OnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path ? path : "/usr/bin:/bin");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const fs::path candidate = fs::path(folder) / name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  throw std::runtime_error("no " + name + " on the PATH");
+}
+
+// A program folder for one run: the shop, ferrix, gzip.exe and ftp.ini.
+void MakeProgramFolder(const fs::path& shop, const fs::path& folder, int port) {
+  CopyShop(shop, folder);
+  fs::copy_file(FERRIX_EXE, folder / "ferrix");
+  fs::create_symlink(OnPath("gzip"), folder / "gzip.exe");
+  fs::create_directory(folder / "AutoLoadData");
+  std::ofstream(folder / "ftp.ini", std::ios::binary)
+      << "[FTP]\r\nServer=127.0.0.1\r\nPort=" << port
+      << "\r\nUser=bench\r\nPassword=bench\r\n";
+  // A password file that others can read is refused.
+  fs::permissions(folder / "ftp.ini", fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// The environment without a display: the run shows no window.
+std::vector<char*> Headless() {
+  std::vector<char*> environment;
+  for (char** entry = environ; *entry; ++entry) {
+    if (!std::string(*entry).starts_with("DISPLAY=")) environment.push_back(*entry);
+  }
+  environment.push_back(nullptr);
+  return environment;
+}
+
+// One whole run of ferrix in its program folder; CPU time is ferrix's and
+// gzip's, not the server's.
+Timing TimeWholeRun(const fs::path& folder) {
+  std::vector<char*> environment = Headless();
+  const Clock::time_point start = Clock::now();
+  const std::optional<rusage> usage =
+      Collect(Spawn({(folder / "ferrix").string()}, OpenNull(), environment.data()));
+  if (!usage) throw std::runtime_error("the whole run of ferrix failed");
+  return {SecondsSince(start), CpuSeconds(*usage)};
+}
+
+int64_t UploadedFiles(const fs::path& root) {
+  int64_t count = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    count += entry.path().extension() == ".gz" ? 1 : 0;
+  }
+  return count;
+}
+
+void MeasureWholeRun(const fs::path& shop, const fs::path& work) {
+  std::fprintf(stderr, "%s: generation alone\n", shop.c_str());
+  CopyShop(shop, work);
+  const int64_t pending = PendingSales(work / "data.mdb");
+  const Timing made = RunExport(work, false).timing;
+  const Timing gzip = TimeGzip(work / "bench.sql");
+  std::fprintf(stderr, "%s: whole run\n", shop.c_str());
+  const fs::path server = work / "server";
+  const fs::path folder = work / "program";
+  fs::create_directories(server);
+  // A run of ferrix ends any gzip.exe on the machine: runs take turns.
+  const ferrix::test::ProcessNameLock compressorLock("gzip.exe");
+  const ferrix::test::FtpServerProcess ftp(server.string(), "bench", "bench");
+  MakeProgramFolder(shop, folder, ftp.port());
+  const Timing whole = TimeWholeRun(folder);
+  if (UploadedFiles(server) != 1 || PendingSales(folder / "data.mdb") != 0) {
+    throw std::runtime_error("the whole run did not send every sale");
+  }
+  const double baseWall = made.seconds + gzip.seconds;
+  const double baseCpu = made.cpuSeconds + gzip.cpuSeconds;
+  std::printf("| %lld | %s | %s | %s | %s | %s |\n",
+              static_cast<long long>(pending),
+              WallAndCpu(made.seconds, made.cpuSeconds, 1).c_str(),
+              WallAndCpu(gzip.seconds, gzip.cpuSeconds, 1).c_str(),
+              WallAndCpu(baseWall, baseCpu, 1).c_str(),
+              WallAndCpu(whole.seconds, whole.cpuSeconds, 1).c_str(),
+              WallAndCpu(whole.seconds / baseWall, whole.cpuSeconds / baseCpu, 2).c_str());
+  std::fflush(stdout);
+  fs::remove_all(work);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool wholeRun = argc > 1 && std::string(argv[1]) == "--whole-run";
+  if (wholeRun) {
+    --argc;
+    ++argv;
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s WORK_FOLDER SHOP_FOLDER...\n", argv[0]);
+    std::fprintf(stderr, "usage: ferrix_scaling [--whole-run] WORK_FOLDER SHOP_FOLDER...\n");
     return 2;
   }
   try {
-    PrintHeader();
+    if (wholeRun) {
+      std::printf(
+          "| Pending sales | Generation s | gzip -c s | Generation + gzip s | Whole run s "
+          "| Whole run / (generation + gzip) |\n|---:|---:|---:|---:|---:|---:|\n");
+    } else {
+      PrintHeader();
+    }
     for (int i = 2; i < argc; ++i) {
       const fs::path shop = argv[i];
-      MeasureShop(shop, fs::path(argv[1]) / shop.filename());
+      const fs::path work = fs::path(argv[1]) / shop.filename();
+      if (wholeRun) {
+        MeasureWholeRun(shop, work);
+      } else {
+        MeasureShop(shop, work);
+      }
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ferrix_scaling: %s\n", e.what());

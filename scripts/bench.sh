@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Regenerates docs/scaling.md: installs what is missing, builds the benchmark
 # in Release, makes (or reuses) shops of 10,000, 100,000 and 1,000,000 pending
-# sales and times one script generation on each against sqlite3 .dump.
+# sales and times one script generation on each against sqlite3 .dump, and
+# one whole run of ferrix on the 100,000-sale shop against generation plus
+# gzip -c.
 # FERRIX_BENCH_BUILD names the build folder (default build-bench);
 # FERRIX_BENCH_SIZES overrides the sizes for a quick look (the table is then
 # not written).
@@ -32,9 +34,19 @@ for size in $sizes; do
 done
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-table=$("$build"/bench/ferrix_scaling "$build/bench-work" "${shops[@]}")
+table=$("$build"/bench/ferrix_scaling "$build/bench-work" "${shops[@]}" | tee /dev/stderr)
+whole=""
+for size in $sizes; do
+  if [ "$size" = 100000 ]; then
+    # A run that fails (ferrix gives up waiting for a slow gzip on a busy
+    # machine) is reported in place of the figures, not the end of the table.
+    whole=$("$build"/bench/ferrix_scaling --whole-run "$build/bench-work" \
+      "$build/bench-shops/$size") || whole="The whole run failed this time; see the run log."
+  fi
+done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "$table"
+echo "$whole"
 [ -z "${FERRIX_BENCH_SIZES:-}" ] || exit 0
 
 cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')
@@ -56,6 +68,17 @@ for the point-of-sale program writes to data.mdb and config.mdb every 10 ms in
 short transactions; this is the longest any of them waited for its lock.
 
 ${table}
+
+## A whole run
+
+One whole pending run of the \`ferrix\` program on the shop of 100,000 sales:
+script generation with its marks, \`gzip.exe --synchronous\`, the check of
+the \`.gz\` and the FTP upload to a loopback \`tools/ftp_server.py\`, against
+generation alone (\`FX_MakeSQL\` in a child process, no till) plus
+\`gzip -c\` of the finished script. The whole run's CPU time is ferrix's and
+gzip's; the server's is left out.
+
+${whole}
 
 Machine: ${cpu}, $(nproc) cores; $(date -u '+%Y-%m-%d %H:%M UTC'); commit ${commit}.
 Load average (1, 5, 15 min) before: ${load_before}; after: ${load_after}. The

@@ -27,6 +27,8 @@ const char* JetDescription(long code) {
       return "Item not found in this collection.";
     case kObjectInvalid:
       return "Object invalid or no longer set.";
+    case kNotSupported:
+      return "Operation is not supported for this type of object.";
     case kInvalidSql:
       return "Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT', or "
              "'UPDATE'.";

@@ -24,6 +24,7 @@ constexpr long kReadOnly = 3027;
 constexpr long kObjectInvalid = 3420;
 constexpr long kInvalidSql = 3129;
 constexpr long kDateSyntaxError = 3075;
+constexpr long kNotSupported = 3251;
 
 [[noreturn]] void Raise(long code);                // with Jet's description of the code
 [[noreturn]] void RaiseEngine(sqlite3* database);  // SQLite's code and message

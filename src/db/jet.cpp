@@ -139,6 +139,13 @@ std::unique_ptr<Database> Connect(const std::string& path) {
   return database;
 }
 
+// A statement without rows, run for every row: prepared once.
+void RunKept(Connection& connection, const std::string& sql) {
+  const SharedStatement statement = connection.Prepared(sql);
+  Step(statement.get());
+  sqlite3_reset(statement.get());
+}
+
 // A shop database that is there but cannot be opened (damaged, locked by
 // another writer, not a database at all) leaves the run without its rows: the
 // shop's staff must see why in every run, not only in a debug run's daily log.
@@ -173,6 +180,13 @@ void Database::Rollback() {
   Exec(Connected(handle_), "ROLLBACK");
 }
 
+void Database::BeginRead() {
+  RunKept(*handle_, "BEGIN");
+}
+void Database::EndRead() {
+  if (!sqlite3_get_autocommit(Connected(handle_))) RunKept(*handle_, "COMMIT");
+}
+
 bool JetOpenDB(std::unique_ptr<Database>& database, const std::string& path,
                const std::string& runLogPath) {
   if (!IsListedFile(path)) {
@@ -188,12 +202,12 @@ bool JetOpenDB(std::unique_ptr<Database>& database, const std::string& path,
   }
 }
 
-// A bare table name opens the whole table, whatever the type asked for.
+// A bare table name opens the whole table; dbOpenTable reads it as a dynaset.
 bool JetOpenRST(Database* database, std::unique_ptr<Recordset>& recordset,
-                const std::string& source, int /*type*/, const std::vector<Value>& parameters) {
+                const std::string& source, int type, const std::vector<Value>& parameters) {
   try {
     if (!database) Raise(kObjectNotSet);
-    recordset = OpenRecordset(database->shared_handle(), EngineSql(source), parameters);
+    recordset = OpenRecordset(database->shared_handle(), EngineSql(source), type, parameters);
     return true;
   } catch (const std::exception& failure) {
     MsgDebug("E)JetOpenRST[0]" + source + ": " + NumberAndDescription(failure));

@@ -23,6 +23,11 @@ class Connection;
 
 constexpr int dbOpenTable = 1;
 constexpr int dbOpenDynaset = 2;
+// Read-only, the rows read at opening: no row is read again by its rowid.
+constexpr int dbOpenSnapshot = 4;
+// Read-only and read as visited, MoveNext only; the file stays read-locked
+// until the recordset is closed, and RecordCount counts the rows visited.
+constexpr int dbOpenForwardOnly = 8;
 
 // Error numbers that callers rely on.
 constexpr long kNoCurrentRecord = 3021;
@@ -40,6 +45,10 @@ class Database {
   void BeginTrans();
   void CommitTrans();
   void Rollback();
+  // A read transaction: the reads until EndRead see one state of the file and
+  // take its lock once. EndRead does nothing when none is open.
+  void BeginRead();
+  void EndRead();
   sqlite3* handle() const;  // null once closed
   // Shared with the recordsets, which see the handle go when it is closed.
   const std::shared_ptr<engine::Connection>& shared_handle() const { return handle_; }
@@ -77,8 +86,8 @@ class Recordset {
 bool JetOpenDB(std::unique_ptr<Database>& database, const std::string& path,
                const std::string& runLogPath);
 
-// Opens a recordset on an SQL text in the Jet dialect (or a table name) and
-// makes its RecordCount exact. The text's ? take the parameters in order; a
+// Opens a recordset on an SQL text in the Jet dialect (or a table name) and,
+// but for a forward-only one, makes its RecordCount exact. The text's ? take the parameters in order; a
 // query run for every row keeps one text that way and is prepared once. On an
 // open failure: false and one MsgDebug line.
 bool JetOpenRST(Database* database, std::unique_ptr<Recordset>& recordset,

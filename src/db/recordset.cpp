@@ -134,6 +134,54 @@ class StoredRecordset final : public RecordsetBase {
   std::vector<std::vector<Value>> rows_;
 };
 
+// Read as visited: one statement stepped from row to row, so a scan of any
+// size holds one row. Only MoveNext moves it.
+class ForwardRecordset final : public RecordsetBase {
+ public:
+  static std::unique_ptr<Recordset> Open(const SharedHandle& handle, const std::string& sql,
+                                         const std::vector<Value>& parameters) {
+    // Its own statement: the connection's kept ones are reset by their next user.
+    Statement statement = Prepare(Connected(handle), sql);
+    BindAll(statement.get(), parameters);
+    auto rows = std::make_unique<ForwardRecordset>(handle, std::move(statement));
+    rows->OnMove();
+    return rows;
+  }
+
+  ForwardRecordset(SharedHandle handle, Statement statement)
+      : RecordsetBase(std::move(handle), ColumnNames(statement.get()), 0),
+        statement_(std::move(statement)),
+        dates_(DateColumns(statement_.get())) {}
+
+  int64_t RecordCount() const override {
+    CheckOpen();
+    return static_cast<int64_t>(visited_);
+  }
+  void MoveFirst() override { Raise(kNotSupported); }
+  void MoveLast() override { Raise(kNotSupported); }
+  void Close() override {
+    statement_.reset();  // ends the read transaction
+    RecordsetBase::Close();
+  }
+
+ private:
+  size_t Rows() const override { return visited_; }
+  const std::vector<Value>& CurrentRow() const override { return row_; }
+  void OnMove() override {
+    if (!Step(statement_.get())) {
+      statement_.reset();
+      return;
+    }
+    row_ = ReadRow(statement_.get(), dates_);
+    ++visited_;
+  }
+
+  Statement statement_;
+  std::vector<bool> dates_;
+  std::vector<Value> row_;
+  size_t visited_ = 0;
+};
+
 // The actual name of a table of the file, or nothing for a view or no table.
 std::optional<std::string> TableName(Connection& connection, const std::string& name) {
   const SharedStatement statement = connection.Prepared(
@@ -277,11 +325,22 @@ class KeysetRecordset final : public RecordsetBase {
   std::map<std::string, Value> edits_;
 };
 
+// The same few texts are opened row after row: each is parsed once.
+const std::optional<SingleTableQuery>& SingleTable(const std::string& sql) {
+  constexpr size_t kKeptTexts = 256;
+  thread_local std::unordered_map<std::string, std::optional<SingleTableQuery>> parsed;
+  if (const auto known = parsed.find(sql); known != parsed.end()) return known->second;
+  if (parsed.size() >= kKeptTexts) parsed.clear();
+  return parsed.emplace(sql, ParseSingleTableQuery(sql)).first->second;
+}
+
 }  // namespace
 
 std::unique_ptr<Recordset> OpenRecordset(const SharedHandle& handle, const std::string& sql,
-                                         const std::vector<Value>& parameters) {
-  if (auto query = ParseSingleTableQuery(sql)) {
+                                         int type, const std::vector<Value>& parameters) {
+  if (type == dbOpenForwardOnly) return ForwardRecordset::Open(handle, sql, parameters);
+  if (type == dbOpenSnapshot) return StoredRecordset::Open(handle, sql, parameters);
+  if (const auto& query = SingleTable(sql)) {
     if (auto keyset = KeysetRecordset::Open(handle, *query, parameters)) return keyset;
   }
   return StoredRecordset::Open(handle, sql, parameters);

@@ -16,9 +16,11 @@ namespace ferrix {
 // A query over one table keeps only the rowids of its result and reads each
 // row when it is visited, so a large result costs 8 bytes a row and no read
 // transaction stays open between rows; such a recordset is updatable. Other
-// queries (views, joins, aggregates) hold their rows and are read-only.
+// queries (views, joins, aggregates) and snapshots (dbOpenSnapshot) hold their
+// rows and are read-only. A forward-only recordset (dbOpenForwardOnly) reads
+// each row as it is visited and holds its read transaction until closed.
 std::unique_ptr<Recordset> OpenRecordset(const engine::SharedHandle& handle,
-                                         const std::string& sql,
+                                         const std::string& sql, int type,
                                          const std::vector<Value>& parameters);
 
 }  // namespace ferrix

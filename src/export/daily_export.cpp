@@ -95,9 +95,10 @@ std::string DailyDataInsert(const ExportSettings& run, const DateTime& day,
 namespace {
 
 // The removal and insert of one day; a day whose figures fail is left out.
-void WriteDay(const ExportSettings& run, const DateTime& day, int& step) {
+void WriteDay(const ExportSettings& run, DailySettlement& settlement, const DateTime& day,
+              int& step) {
   step = 3;
-  if (GetDailyData(run.Settlement(), day)) {
+  if (settlement.GetDailyData(day)) {
     step = 4;
     Script().Write(DailyDataRemoval(run, day));
     step = 5;
@@ -123,9 +124,14 @@ bool MakeSQL_DailyDataTB(const ExportSettings& run) {
     step = 2;
     const DateTime last = PeriodDate(run.DateTo);
     const int16_t days = CheckedInteger(Value(int64_t{last.days} - first.days + 1));
-    for (int number = 0; number < days; ++number) WriteDay(run, first.AddDays(number), step);
+    DailySettlement settlement(run.Settlement());
+    for (int number = 0; number < days; ++number) {
+      WriteDay(run, settlement, first.AddDays(number), step);
+    }
     for (const int32_t touched : ThisRun().TouchedDays()) {
-      if (touched < first.days || touched > last.days) WriteDay(run, DateTime{touched, 0}, step);
+      if (touched < first.days || touched > last.days) {
+        WriteDay(run, settlement, DateTime{touched, 0}, step);
+      }
     }
     step = 6;
     MsgFile("MakeSQL ... (6) DailyDataTB", run.LogPath);

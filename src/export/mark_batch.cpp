@@ -52,6 +52,7 @@ void MarkBatch::BeginRow(const Recordset& row, std::string_view table,
   if (rows_.empty()) openedAt_ = TickCount();
   rows_.push_back({Script().Length(), marks_.size()});
   rowOpen_ = true;
+  BeginRead();
   guardRow_ = -1;
   if (unchanged.empty()) return;
   std::string select;
@@ -101,6 +102,9 @@ void MarkBatch::Collect(const Recordset& row, std::string_view table, std::strin
 
 void MarkBatch::EndRow() {
   rowOpen_ = false;
+  const bool spanDone = readRows_ >= kReadSpanRows ||
+                        static_cast<uint32_t>(TickCount() - readSince_) >= kReadSpanMilliseconds;
+  if (spanDone) EndRead();
   if (scope_ == MarkScope::Whole) return;
   const bool full = rows_.size() >= static_cast<size_t>(kMarkBatchRows);
   if (full || static_cast<uint32_t>(TickCount() - openedAt_) >= kMarkBatchMilliseconds) Commit();
@@ -115,6 +119,7 @@ void MarkBatch::Finish() {
 // its statements and those of the rows after it are cut from the script.
 // A transaction that cannot begin or commit cuts the whole batch.
 void MarkBatch::Commit() {
+  EndRead();
   if (!marks_.empty()) Journal();
   Script().Sync();
   std::optional<Error> refusal;
@@ -157,7 +162,7 @@ size_t MarkBatch::SetMarks(std::optional<Error>& refusal) {
   sqlite3* handle = database_.handle();
   size_t next = 0;
   for (size_t row = 0; row < rows_.size(); ++row) {
-    engine::Exec(handle, "SAVEPOINT mark_row");
+    RunKept("SAVEPOINT mark_row");
     try {
       for (; next < marks_.size() && marks_[next].row == row; ++next) {
         Run(Prepared(marks_[next].sql), marks_[next].values);
@@ -165,12 +170,12 @@ size_t MarkBatch::SetMarks(std::optional<Error>& refusal) {
     } catch (const Error& e) {
       // A failure that ended the transaction takes the whole batch with it.
       if (sqlite3_get_autocommit(handle)) throw;
-      engine::Exec(handle, "ROLLBACK TO mark_row");
-      engine::Exec(handle, "RELEASE mark_row");
+      RunKept("ROLLBACK TO mark_row");
+      RunKept("RELEASE mark_row");
       refusal = e;
       return row;
     }
-    engine::Exec(handle, "RELEASE mark_row");
+    RunKept("RELEASE mark_row");
   }
   return rows_.size();
 }
@@ -185,12 +190,33 @@ void MarkBatch::CommitTransaction() {
   }
 }
 
+void MarkBatch::BeginRead() {
+  if (!reading_) {
+    database_.BeginRead();
+    reading_ = true;
+    readRows_ = 0;
+    readSince_ = TickCount();
+  }
+  ++readRows_;
+}
+
+void MarkBatch::EndRead() {
+  if (!reading_) return;
+  reading_ = false;
+  database_.EndRead();
+}
+
+void MarkBatch::RunKept(const std::string& sql) {
+  Run(Prepared(sql), {});
+}
+
 // The failed row goes; the rows before it are marked when their statements
 // can be kept, otherwise the whole batch is cut.
 void MarkBatch::Abandon() {
   try {
     if (scope_ == MarkScope::Whole) {
       Script().TruncateTo(batchStart_);
+      EndRead();
       return;
     }
     if (rowOpen_) {

@@ -31,6 +31,12 @@ namespace ferrix {
 constexpr int kMarkBatchRows = 500;
 constexpr uint32_t kMarkBatchMilliseconds = 1000;
 
+// The reads of consecutive rows share one read transaction, which takes the
+// file's lock once, for up to this many rows or this much time: the till
+// waits no longer than that to write.
+constexpr int kReadSpanRows = 64;
+constexpr uint32_t kReadSpanMilliseconds = 5;
+
 // c_upload of a row that has been exported (Jet's true).
 constexpr int kUploaded = -1;
 
@@ -65,7 +71,9 @@ class MarkBatch {
 
   // Before any field of a source row is read: its statements begin here, and
   // unchanged (columns of table) are read now, so that the row's mark is set
-  // only if they still hold these values.
+  // only if they still hold these values. The row's reads share the read
+  // transaction of its span of rows, so its statements and the unchanged
+  // values come from one state of the file.
   void BeginRow(const Recordset& row, std::string_view table,
                 std::span<const std::string_view> unchanged = {});
   // After a row's statements were written: the mark to set (a row of the
@@ -96,6 +104,9 @@ class MarkBatch {
   void Journal() const;
   size_t SetMarks(std::optional<Error>& refusal);
   void CommitTransaction();
+  void BeginRead();
+  void EndRead();
+  void RunKept(const std::string& sql);
   void Abandon();
   engine::Statement& Prepared(const std::string& sql);
 
@@ -113,6 +124,10 @@ class MarkBatch {
   std::vector<Value> guardValues_;
   bool rowGone_ = false;  // deleted before it was read
   bool rowOpen_ = false;  // between BeginRow and EndRow
+  // The read transaction of the current span of rows.
+  bool reading_ = false;
+  int readRows_ = 0;
+  uint32_t readSince_ = 0;
   std::map<std::string, engine::Statement> statements_;
   bool finished_ = false;
 };

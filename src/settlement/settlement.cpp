@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "db/convert.h"
 #include "db/engine.h"
@@ -17,12 +20,11 @@ constexpr char kModule[] = "lib_결산";
 constexpr char kCardMeans[] = "카드";
 constexpr int16_t kVatRateWhenNull = 10;
 
-// The card payments of qryCardItem, after the day filter.
+// The card payments of qryCardItem by kind.
 constexpr char kCardSaleFilter[] =
-    " AND (kind<>3) AND(kind2<>2 AND is_cancel=False) AND s_id>0 AND is_credit=false";
-constexpr char kCardPaymentFilter[] =
-    " AND (kind<>3) AND (kind2<>2 AND is_cancel=False) AND s_id=0";
-constexpr char kCardCancelFilter[] = " AND (kind<>3) AND (kind2=2 AND is_cancel=False) AND s_id=0";
+    "(kind<>3) AND(kind2<>2 AND is_cancel=False) AND s_id>0 AND is_credit=false";
+constexpr char kCardPaymentFilter[] = "(kind<>3) AND (kind2<>2 AND is_cancel=False) AND s_id=0";
+constexpr char kCardCancelFilter[] = "(kind<>3) AND (kind2=2 AND is_cancel=False) AND s_id=0";
 
 struct Settings {
   bool applyDCinRO = false;  // the service charge is deducted from net sales too
@@ -31,13 +33,13 @@ struct Settings {
   bool serviceChargeIncluded = false;
 };
 
-// One shop database and the one recordset open on it; both are closed,
-// errors ignored, when the next query opens and when it goes.
+// One shop database, kept open from day to day, and the one recordset open
+// on it, which is closed, errors ignored, when the next query opens and when
+// the day ends.
 class ShopDatabase {
  public:
-  ShopDatabase(const std::string& path, const std::string& runLogPath) {
-    JetOpenDB(database_, path, runLogPath);
-  }
+  ShopDatabase(std::string path, std::string runLogPath)
+      : path_(std::move(path)), runLogPath_(std::move(runLogPath)) {}
   ~ShopDatabase() {
     CloseRows();
     try {
@@ -48,6 +50,12 @@ class ShopDatabase {
   ShopDatabase(const ShopDatabase&) = delete;
   ShopDatabase& operator=(const ShopDatabase&) = delete;
 
+  // Opened at the first day and, while it cannot be, tried again (and the
+  // failure logged) every day.
+  void Connect() {
+    if (!database_ || !database_->handle()) JetOpenDB(database_, path_, runLogPath_);
+  }
+
   // On its first row. A query that could not be opened (logged by the
   // database layer) raises error 91 here, as its first use would.
   Recordset& Open(const std::string& source, int type = dbOpenDynaset) {
@@ -57,7 +65,6 @@ class ShopDatabase {
     return *rows_;
   }
 
- private:
   void CloseRows() {
     try {
       if (rows_) rows_->Close();
@@ -66,6 +73,8 @@ class ShopDatabase {
     rows_.reset();
   }
 
+  std::string path_;
+  std::string runLogPath_;
   std::unique_ptr<Database> database_;
   std::unique_ptr<Recordset> rows_;
 };
@@ -114,15 +123,88 @@ int32_t Quotient(double dividend, int32_t divisor, double factor = 1) {
   return divisor == 0 ? 0 : RoundToLong(dividend / divisor * factor);
 }
 
+// One card sum of a day: the sum, or the error that summing its rows raised.
+struct CardDay {
+  int32_t sum = 0;
+  std::optional<Error> error;
+};
+
+// The card sums of one kind for every day at once: qryCardItem has no index
+// on its day, so a query per day would read every card payment every day.
+class CardSums {
+ public:
+  explicit CardSums(const char* filter) : filter_(filter) {}
+
+  // The day's sum, raising what summing its rows raised. The payments are
+  // read at the first call; a read that fails is tried again at the next.
+  int32_t Of(ShopDatabase& config, const std::string& day) {
+    if (!read_) Read(config);
+    const auto found = days_.find(day);
+    if (found == days_.end()) return 0;
+    if (found->second.error) throw *found->second.error;
+    return found->second.sum;
+  }
+
+ private:
+  void Read(ShopDatabase& config) {
+    days_.clear();
+    Recordset& rows = config.Open(std::string("SELECT day, price_cards FROM qryCardItem WHERE ") +
+                                      filter_,
+                                  dbOpenForwardOnly);
+    for (; !rows.Eof(); rows.MoveNext()) Add(rows);
+    config.CloseRows();
+    read_ = true;
+  }
+
+  // Rows in the order the day's own query reads them, each day's sum
+  // stopping at its first error as that query would.
+  void Add(const Recordset& row) {
+    const Value day = row.Field("day");
+    const auto* text = std::get_if<std::string>(&day.data());
+    if (!text) return;  // no day: matched by no day's filter
+    CardDay& sum = days_[*text];
+    if (sum.error) return;
+    try {
+      sum.sum = AddLong(sum.sum, Lng(row, "price_cards"));
+    } catch (const Error& error) {
+      sum.error = error;
+    }
+  }
+
+  const char* filter_;
+  bool read_ = false;
+  std::unordered_map<std::string, CardDay> days_;
+};
+
+}  // namespace
+
+// What a run's days share: the open databases and the card sums.
+struct SettlementState {
+  explicit SettlementState(const SettlementSettings& shop)
+      : config(shop.ConfigDbPath, shop.LogPath),
+        data(shop.DataDbPath, shop.LogPath),
+        outgo(shop.OutgoDbPath, shop.LogPath) {}
+
+  ShopDatabase config;
+  ShopDatabase data;
+  ShopDatabase outgo;
+  CardSums cardSales{kCardSaleFilter};
+  CardSums cardPayments{kCardPaymentFilter};
+  CardSums cardCancels{kCardCancelFilter};
+};
+
+namespace {
+
 // One call of GetDailyData: the steps in their order, each numbered for the
 // error report.
 class DayComputation {
  public:
-  DayComputation(const SettlementSettings& shop, const DateTime& day)
+  DayComputation(const SettlementSettings& shop, SettlementState& state, const DateTime& day)
       : shop_(shop),
+        state_(state),
         day_(day),
         rdateFilter_("WHERE rdate = #" + day.Format("yyyy-MM-dd") + "#"),
-        dayFilter_("WHERE day = '" + day.Format("yy.MM.dd") + "'") {}
+        cardDay_(day.Format("yy.MM.dd")) {}
 
   void Run() {
     At(1);
@@ -137,6 +219,15 @@ class DayComputation {
     Derive();
   }
 
+  // The recordsets of the day, closed whatever ended it.
+  ~DayComputation() {
+    for (ShopDatabase* database : {&state_.config, &state_.data, &state_.outgo}) {
+      database->CloseRows();
+    }
+  }
+  DayComputation(const DayComputation&) = delete;
+  DayComputation& operator=(const DayComputation&) = delete;
+
   int statement() const { return statement_; }
 
  private:
@@ -144,7 +235,8 @@ class DayComputation {
 
   void ReadConfig() {
     At(2);
-    ShopDatabase config(shop_.ConfigDbPath, shop_.LogPath);
+    ShopDatabase& config = state_.config;
+    config.Connect();
     At(3);
     ReadSettings(config.Open("set_basic", dbOpenTable));
     At(4);
@@ -163,11 +255,11 @@ class DayComputation {
         ReplaceAll("SELECT * FROM booking " + rdateFilter_, "rdate", "indate");
     f_.Prepay = SumOf(config.Open(bookings), "first_payment");
     At(10);
-    f_.CardSale = SumOf(config.Open(CardItems(kCardSaleFilter)), "price_cards");
+    f_.CardSale = state_.cardSales.Of(config, cardDay_);
     At(11);
-    f_.CardPayment = SumOf(config.Open(CardItems(kCardPaymentFilter)), "price_cards");
+    f_.CardPayment = state_.cardPayments.Of(config, cardDay_);
     At(12);
-    f_.CardCancel = SumOf(config.Open(CardItems(kCardCancelFilter)), "price_cards");
+    f_.CardCancel = state_.cardCancels.Of(config, cardDay_);
   }
 
   void ReadSettings(const Recordset& basic) {
@@ -207,18 +299,16 @@ class DayComputation {
     }
   }
 
-  std::string CardItems(const char* filter) const {
-    return "SELECT * FROM qryCardItem " + dayFilter_ + filter;
-  }
-
   void ReadData() {
     At(13);
-    ShopDatabase data(shop_.DataDbPath, shop_.LogPath);
+    ShopDatabase& data = state_.data;
+    data.Connect();
     At(14);
     Recordset& terminated = data.Open("SELECT * FROM qryRstCreditTerminate " + rdateFilter_);
     if (!terminated.Eof()) f_.CreditEnd = Lng(terminated, "prices");
     At(15);
-    Recordset& sales = data.Open("SELECT * FROM selling " + rdateFilter_);
+    // Read in one go: a dynaset would read each sale again by its rowid.
+    Recordset& sales = data.Open("SELECT * FROM selling " + rdateFilter_, dbOpenSnapshot);
     f_.JumunCnt = static_cast<int32_t>(sales.RecordCount());
     for (; !sales.Eof(); sales.MoveNext()) {
       AddColumn(f_.MagaChange, sales, "price_change");
@@ -265,7 +355,8 @@ class DayComputation {
 
   void ReadOutgo() {
     At(21);
-    ShopDatabase outgo(shop_.OutgoDbPath, shop_.LogPath);
+    ShopDatabase& outgo = state_.outgo;
+    outgo.Connect();
     At(22);
     f_.Outlay = OutgoSum(outgo, "SELECT Sum(price) as JiGeupAekS FROM outgo_item ",
                          " AND (etc_type=1 OR etc_type=2 OR etc_type=4) ", "JiGeupAekS");
@@ -319,9 +410,10 @@ class DayComputation {
   }
 
   const SettlementSettings& shop_;
+  SettlementState& state_;
   DateTime day_;
   std::string rdateFilter_;
-  std::string dayFilter_;
+  std::string cardDay_;  // the form of qryCardItem's day
   Settings settings_;
   DailyFigures& f_ = Figures();
   int statement_ = 0;
@@ -344,9 +436,18 @@ double RoundTo(double x, int n) {
   return std::floor(x * scale + 0.5) / scale;
 }
 
+DailySettlement::DailySettlement(SettlementSettings shop)
+    : shop_(std::move(shop)), state_(std::make_unique<SettlementState>(shop_)) {}
+
+DailySettlement::~DailySettlement() = default;
+
 bool GetDailyData(const SettlementSettings& shop, const DateTime& LookupDate) {
+  return DailySettlement(shop).GetDailyData(LookupDate);
+}
+
+bool DailySettlement::GetDailyData(const DateTime& LookupDate) {
   ClearDailyFigures();
-  DayComputation computation(shop, LookupDate);
+  DayComputation computation(shop_, *state_, LookupDate);
   try {
     computation.Run();
     return true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "db/value.h"
@@ -82,6 +83,24 @@ DailyFigures& Figures();
 // False when an error ended the computation: the report goes to MsgDebug and
 // the figures computed up to the error stay, the rest 0.
 bool GetDailyData(const SettlementSettings& shop, const DateTime& LookupDate);
+
+struct SettlementState;
+
+// GetDailyData for the days of one run: the databases stay open from day to
+// day and the card payments of every day are read once, at the first day.
+class DailySettlement {
+ public:
+  explicit DailySettlement(SettlementSettings shop);
+  ~DailySettlement();
+  DailySettlement(const DailySettlement&) = delete;
+  DailySettlement& operator=(const DailySettlement&) = delete;
+
+  bool GetDailyData(const DateTime& LookupDate);
+
+ private:
+  SettlementSettings shop_;
+  std::unique_ptr<SettlementState> state_;
+};
 
 // All 48 figures to 0; always true.
 bool ClearDailyFigures();

@@ -289,6 +289,46 @@ TEST_F(JetTest, AggregatesViewsAndJoinsAreReadAsResultsAndReadOnly) {
   EXPECT_EQ(RaisedCode([&] { derived->SetField("missing", Value(1)); }), kItemNotFound);
 }
 
+// A snapshot holds its rows as they were at opening: a row deleted since is
+// still read, where a dynaset raises 3167 for it.
+TEST_F(JetTest, SnapshotKeepsItsRowsAsOpenedAndIsReadOnly) {
+  AddSales();
+  auto database = OpenShop();
+  std::unique_ptr<Recordset> sales;
+  ASSERT_TRUE(JetOpenRST(database.get(), sales,
+                         "SELECT * FROM Selling WHERE rDate = #2009-03-14# ORDER BY s_ID",
+                         dbOpenSnapshot));
+  shop_.Execute("DELETE FROM Selling WHERE s_ID = 3");
+  ASSERT_EQ(sales->RecordCount(), 2);
+  sales->MoveLast();
+  EXPECT_EQ(sales->Field("Price"), Value(int64_t{300}));
+  EXPECT_EQ(RaisedCode([&] { sales->Edit(); }), 3027);
+}
+
+// Rows are read as they are visited, and the file is free again at the end.
+TEST_F(JetTest, ForwardOnlyCountsTheRowsVisitedAndOnlyMovesOn) {
+  AddSales();
+  auto database = OpenShop();
+  std::unique_ptr<Recordset> sales;
+  ASSERT_TRUE(JetOpenRST(database.get(), sales, "SELECT s_ID FROM Selling ORDER BY s_ID",
+                         dbOpenForwardOnly));
+  EXPECT_EQ(sales->RecordCount(), 1);
+  std::vector<int64_t> ids;
+  for (; !sales->Eof(); sales->MoveNext()) ids.push_back(ToLng(sales->Field("s_ID")));
+  EXPECT_EQ(ids, (std::vector<int64_t>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(sales->RecordCount(), 6);
+  EXPECT_EQ(RaisedCode([&] { sales->MoveFirst(); }), 3251);
+  EXPECT_EQ(RaisedCode([&] { sales->MoveNext(); }), kNoCurrentRecord);
+  test::SqliteFile other(path_, 0);
+  other.Execute("UPDATE Selling SET Price = 1");
+
+  std::unique_ptr<Recordset> none;
+  ASSERT_TRUE(JetOpenRST(database.get(), none, "SELECT * FROM Selling WHERE Price = 2",
+                         dbOpenForwardOnly));
+  EXPECT_TRUE(none->Eof());
+  EXPECT_EQ(none->RecordCount(), 0);
+}
+
 TEST_F(JetTest, LeftAndMidCountCharacters) {
   shop_.Execute("CREATE TABLE Credit2 (s_id INTEGER, date TEXT);"
                           "INSERT INTO Credit2 VALUES (1, '0903141905'), (2, '한글가나다'),"

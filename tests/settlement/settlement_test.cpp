@@ -338,6 +338,29 @@ TEST_F(OneBill, CardPaymentAfterMidnightCountsOnItsBusinessDay) {
   EXPECT_EQ(Figures().CardPayment, 700) << "without RDATE, the day of its clock time";
 }
 
+// The days of a run share one settlement: each day still gets its own card
+// sums, its own card error and the sales added after an earlier day.
+TEST_F(OneBill, DaysOfOneSettlementKeepTheirOwnFiguresAndErrors) {
+  Exec(ConfigDb(),
+       "INSERT INTO Credit2 (s_id, RDATE, price_total, kind, kind2, is_cancel, is_credit, void) "
+       "VALUES (1, '2009-03-14', 2000000000, 1, 1, 0, 0, 0), (2, '2009-03-15', 700, 1, 1, 0, 0, 0),"
+       "(3, '2009-03-14', 2000000000, 1, 1, 0, 0, 0), (4, '2009-03-15', 50, 1, 2, 0, 0, 0),"
+       "(0, '2009-03-15', 30, 1, 2, 0, 0, 0)");
+  DailySettlement settlement(run_.Settlement());
+  EXPECT_FALSE(settlement.GetDailyData(kDay));
+  EXPECT_NE(DebugLog().find(Report(10, 6, "Overflow")), std::string::npos) << DebugLog();
+  AddBill(10000, 0, 0, 1);
+  Exec(DataDb(), "UPDATE Selling SET rDate = '2009-03-15'");
+  EXPECT_TRUE(settlement.GetDailyData(kDay.AddDays(1)));
+  EXPECT_EQ(Figures().CardSale, 700);
+  EXPECT_EQ(Figures().CardCancel, 30);
+  EXPECT_EQ(Figures().JumunCnt, 1);
+  EXPECT_EQ(Figures().TotPrice, 10000);
+  const DailyFigures shared = Figures();
+  EXPECT_TRUE(GetDailyData(run_.Settlement(), kDay.AddDays(1)));
+  EXPECT_EQ(Figures(), shared) << "a settlement of its own gives the same day";
+}
+
 TEST(RoundTo, AddsAHalfAndRoundsDown) {
   EXPECT_EQ(RoundTo(990 / 1.1 * 0.1, 0), 90);  // 89.99999999999999
   EXPECT_EQ(RoundTo(2.5, 0), 3);
