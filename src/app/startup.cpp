@@ -19,6 +19,7 @@
 #include "export/script_procedure.h"
 #include "log/log.h"
 #include "sysutil/file.h"
+#include "sysutil/path.h"
 #include "sysutil/process.h"
 #include "sysutil/program_folder.h"
 #include "sysutil/text.h"
@@ -43,7 +44,7 @@ LockResult HoldInstanceLock(const std::string& folder, int& error) {
 
 // "process 1234, started 2024-01-05 09:30:00" from the lock file.
 std::string LockHolder(const std::string& folder) {
-  std::ifstream in(folder + "/" + kLockFileName);
+  std::ifstream in(PathFromUtf8(folder + "/" + kLockFileName));
   std::string id, date, time;
   if (in >> id >> date >> time && AllDigits(id)) {
     return "process " + id + ", started " + date + " " + time;
@@ -114,7 +115,7 @@ void PlaceWindow(frmFerrix& form, RunContext& context) {
 
 bool HasConfigIni(const RunContext& context) {
   std::error_code ignored;
-  if (std::filesystem::is_regular_file(context.ConfigIniPath, ignored)) return true;
+  if (std::filesystem::is_regular_file(PathFromUtf8(context.ConfigIniPath), ignored)) return true;
   MsgDebug("E)config.ini가 없어 종료함.");
   ShowMessageBox("환경파일 오류",
                  "지정된 위치에 환경파일이 없습니다 \r\r\r\r프로그램을 종료합니다.");
@@ -158,8 +159,8 @@ void NameFreshRunFiles(RunContext& context) {
   for (int attempt = 0;; ++attempt) {
     NameRunFiles(context, Now());
     std::error_code ec;
-    const bool taken = std::filesystem::exists(context.ScriptPath, ec) ||
-                       std::filesystem::exists(context.ScriptPath + ".gz", ec);
+    const bool taken = std::filesystem::exists(PathFromUtf8(context.ScriptPath), ec) ||
+                       std::filesystem::exists(PathFromUtf8(context.ScriptPath + ".gz"), ec);
     if (!taken || attempt == kTries) return;
     SleepMs(100);
   }

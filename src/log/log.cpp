@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "sysutil/clock.h"
+#include "sysutil/file.h"
 #include "sysutil/program_folder.h"
 #include "sysutil/text_codec.h"
 
@@ -51,7 +52,7 @@ std::string MillisecondStamp(const LocalTime& t) {
 // Appends one line; on failure shows the writer's box and gives false.
 bool AppendLine(const char* writer, const std::string& line, const std::string& filePath) {
   const std::string path = filePath.empty() ? DefaultLogPath() : filePath;
-  std::FILE* file = std::fopen(path.c_str(), "ab");
+  std::FILE* file = OpenStream(path, "ab");
   bool written = false;
   int error = 0;
   if (file) {
