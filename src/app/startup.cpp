@@ -18,6 +18,7 @@
 #include "export/progress_meter.h"
 #include "export/script_procedure.h"
 #include "log/log.h"
+#include "sysutil/desktop_box.h"
 #include "sysutil/file.h"
 #include "sysutil/path.h"
 #include "sysutil/process.h"
@@ -32,6 +33,9 @@ constexpr int kWindowTop = 250;
 constexpr double kCornerSize = 11;
 constexpr size_t kPeriodLength = 17;
 const char kManagerSection[] = "경영자";
+// How long a box still open at the end keeps the process so that it can be
+// read; bounded, so that it never holds the lock for long.
+constexpr uint32_t kBoxReadingMs = 30000;
 
 // Locks the lock file for the life of the process, naming this process and
 // its start time in it. When no lock can be had, overlapping runs would
@@ -166,9 +170,7 @@ void NameFreshRunFiles(RunContext& context) {
   }
 }
 
-}  // namespace
-
-int Main(const std::string& argumentText) {
+int StartAndRun(const std::string& argumentText) {
   const std::string folder = ExecutableFolder();
   int lockError = 0;
   switch (HoldInstanceLock(folder, lockError)) {
@@ -202,6 +204,16 @@ int Main(const std::string& argumentText) {
     RunWithoutWindow();
   }
   return CycleExitStatus();
+}
+
+}  // namespace
+
+int Main(const std::string& argumentText) {
+  const int status = StartAndRun(argumentText);
+  // A box of the last moments (no config.ini) would go with the process
+  // unread; it may stay a while, never long enough to meet the next start.
+  AwaitDesktopBoxes(kBoxReadingMs);
+  return status;
 }
 
 LoadResult Form_Load(frmFerrix& form, const std::string& argumentText) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "sysutil/clock.h"
+#include "sysutil/desktop_box.h"
 #include "sysutil/file.h"
 #include "sysutil/program_folder.h"
 #include "sysutil/text_codec.h"
@@ -111,7 +112,11 @@ void ShowMessageBox(const std::string& title, const std::string& text) {
   // stdio, not iostream: this also runs when no file handle is free, where the
   // sanitizers' check of a stream's virtual calls cannot read the memory map.
   std::fprintf(stderr, "%s%s\n", title.empty() ? "" : (title + ": ").c_str(), text.c_str());
-  if (BoxHandler()) BoxHandler()(title, text);
+  if (BoxHandler()) {
+    BoxHandler()(title, text);
+  } else {
+    ShowDesktopBox(title, text);
+  }
 }
 
 void SetMessageBoxHandler(MessageBoxHandler handler) { BoxHandler() = std::move(handler); }
