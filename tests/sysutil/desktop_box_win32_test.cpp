@@ -8,9 +8,11 @@
 namespace ferrix {
 namespace {
 
-HWND AwaitWindow(const wchar_t* title) {
+// The box's window once it is on the screen; nothing after half a minute.
+HWND AwaitVisibleWindow(const wchar_t* title) {
   for (int attempt = 0; attempt < 600; ++attempt) {
-    if (HWND window = FindWindowW(nullptr, title)) return window;
+    HWND window = FindWindowW(nullptr, title);
+    if (window && IsWindowVisible(window)) return window;
     Sleep(50);
   }
   return nullptr;
@@ -20,9 +22,8 @@ HWND AwaitWindow(const wchar_t* title) {
 // test until it is killed), and the wait at the end lasts until it closes.
 TEST(DesktopBox, ShowsWithoutWaitingAndIsAwaitedUntilClosed) {
   ShowDesktopBox("Ferrix 시험", "e)MsgFile[0](2)No such file\r\n이 메시지는");
-  const HWND box = AwaitWindow(L"Ferrix 시험");
+  const HWND box = AwaitVisibleWindow(L"Ferrix 시험");
   ASSERT_NE(box, nullptr) << "no box on the desktop";
-  EXPECT_TRUE(IsWindowVisible(box));
 
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   AwaitDesktopBoxes(60000);
