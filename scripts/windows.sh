@@ -9,7 +9,7 @@
 # BUILD_DIR holds the cross build and its cached libraries (windows-deps/),
 # the Linux build it is compared with (linux/), wine's own prefix (wine/) and
 # the smoke run's shops (smoke/). The uploaded script must be the one the
-# Linux build writes for the same shop, apart from the moment's own time; the
+# Linux build writes for the same shop, apart from the run's own times; the
 # window is saved as docs/window-windows.png. The suites must pass.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -92,13 +92,16 @@ xvfb-run -a -s "-screen 0 640x400x24" bash -c '
 shot=$(ls -S "$smoke"/windows/shot-*.png 2>/dev/null | head -n 1)
 [ -z "$shot" ] || convert "$shot" -trim +repage "$root/docs/window-windows.png"
 
-# The script as uploaded, with the run's own time (the one its name
-# carries: DATE_HHMMSS_...) masked.
+# The script as uploaded, with the run's own times masked: the one its name
+# carries (DATE_HHMMSS_...) and those the run stamped on its rows in the two
+# minutes after it, since a run may cross a second's turn while it writes.
 uploaded() {
-  local gz time
+  local gz start
   gz=$(ls "$smoke/$1/ftp/FX_demo"/*.gz)
-  time=$(basename "$gz" | cut -d_ -f2 | sed -E 's/(..)(..)(..)/\1:\2:\3/')
-  gzip -dc "$gz" | sed "s/'$time'/'RUN TIME'/g"
+  start=$(basename "$gz" | cut -d_ -f2 | sed -E 's/(..)(..)(..)/\1*3600+\2*60+\3/; s/\b0([0-9])/\1/g')
+  gzip -dc "$gz" | perl -pe 'BEGIN { $start = shift @ARGV }
+    s/\x27(\d\d):(\d\d):(\d\d)\x27/(($1 * 3600 + $2 * 60 + $3 - $start) % 86400 < 120) ? "\x27RUN TIME\x27" : $&/ge' \
+    "$((start))"
 }
 
 echo "== on the servers"
@@ -106,7 +109,7 @@ ls -l "$smoke"/linux/ftp/FX_demo "$smoke"/windows/ftp/FX_demo
 echo "== run log (Windows)"
 iconv -f CP949 -t UTF-8 "$windows_shop"/*U.log
 if cmp <(uploaded linux) <(uploaded windows); then
-  echo "== the uploaded scripts are the same, apart from the run's time"
+  echo "== the uploaded scripts are the same, apart from the run's own times"
 else
   diff <(uploaded linux | iconv -f CP949 -t UTF-8) <(uploaded windows | iconv -f CP949 -t UTF-8) | cut -c 1-300 | head -n 20
   exit 1

@@ -211,7 +211,7 @@ int StartAndRun(const std::string& argumentText) {
 int Main(const std::string& argumentText) {
   const int status = StartAndRun(argumentText);
   // A box of the last moments (no config.ini) would go with the process
-  // unread; it may stay a while, never long enough to meet the next start.
+  // unread: it gets a bounded time to be read.
   AwaitDesktopBoxes(kBoxReadingMs);
   return status;
 }

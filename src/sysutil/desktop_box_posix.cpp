@@ -2,8 +2,7 @@
 
 namespace ferrix {
 
-// Standard error carries the text; an X box would need a toolkit below the
-// window's own, which the log's callers must not wait for anyway.
+// Linux shows no desktop box: the text is on standard error.
 void ShowDesktopBox(const std::string&, const std::string&) {}
 
 void AwaitDesktopBoxes(uint32_t) {}
