@@ -116,6 +116,14 @@ else
 fi
 
 # The desktop-box case needs a display; ctest starts each suite under wine
-# (CMAKE_CROSSCOMPILING_EMULATOR, with this build's prefix).
+# (CMAKE_CROSSCOMPILING_EMULATOR, with this build's prefix). The wine server
+# and its services start first: started by a suite, they would hold its output
+# open and ctest would wait for them until the timeout.
 echo "== the suites under wine"
-xvfb-run -a -s "-screen 0 640x400x24" ctest --test-dir "$build" -j2 --output-on-failure
+xvfb-run -a -s "-screen 0 640x400x24" bash -c '
+  /usr/lib/wine/wineserver -p
+  /usr/lib/wine/wine64 wineboot >/dev/null 2>&1 || true
+  status=0
+  ctest --test-dir "$1" -j2 --output-on-failure || status=$?
+  /usr/lib/wine/wineserver -k
+  exit $status' _ "$build"
