@@ -9,7 +9,8 @@ run_suite() {  # build folder, extra CMake arguments...
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  # Most tests wait on servers and timeouts more than they compute.
+  ctest --test-dir "$dir" --output-on-failure -j $((jobs * 2))
 }
 
 run_suite build

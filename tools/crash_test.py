@@ -45,8 +45,9 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 PYTHON = "/usr/bin/python3"  # the interpreter that has pyftpdlib
 
 # Other suites run ferrix or stand-ins under these names; processes are found by
-# name machine-wide, so runs take turns.
-MACHINE_LOCKS = ("/tmp/ferrix-gzip.exe.lock", "/tmp/ferrix-wput2.exe.lock")
+# name among all in sight, so runs in one process namespace take turns (the
+# lock files of tests/support/process_name_lock.cpp).
+TURN_NAMES = ("gzip.exe", "wput2.exe")
 
 # Card payments of changed sales carry this sign name in data.mdb. The sales
 # export writes it as '7'; config.mdb never holds it, so a CardItemTB line
@@ -80,14 +81,15 @@ EXPORTER_ENDS = (
 )
 
 
-# --- machine-wide turns, FTP server, program folder ----------------------------------
+# --- turns, FTP server, program folder ----------------------------------------------
 
 
 @contextlib.contextmanager
-def machine_locks():
+def process_name_locks():
+    namespace = "".join(c for c in os.readlink("/proc/self/ns/pid") if c.isdigit())
     with contextlib.ExitStack() as stack:
-        for path in MACHINE_LOCKS:
-            lock = stack.enter_context(open(path, "a"))
+        for name in TURN_NAMES:
+            lock = stack.enter_context(open(f"/tmp/ferrix-{name}-{namespace}.lock", "a"))
             fcntl.flock(lock, fcntl.LOCK_EX)
         yield
 
@@ -398,7 +400,7 @@ class Run:
 
 def timed_clean_run(program):
     """A run to its end, with the times of its stages (for aiming kills)."""
-    with machine_locks():
+    with process_name_locks():
         run = Run(program)
         times = {}
         for stage, line in reversed(STAGE_LINES):
@@ -808,7 +810,7 @@ def crash_test(args, work, stack):
 
     # One turn from the first kill to the clean run: a killed run's gzip.exe is
     # left for the next run to end, as on a shop PC.
-    with machine_locks():
+    with process_name_locks():
         stages, ended_before_kill = crash_runs(shop, args.crashes, trading, stage_times,
                                                reference_pending, rng)
         Run(shop).finish(1800)

@@ -252,7 +252,7 @@ def main():
             mode = db.execute("PRAGMA journal_mode").fetchone()[0]
         server = stack.enter_context(crash_test.FtpServer(work / "ftp"))
         crash_test.install_program(shop, args.ferrix, server)
-        with crash_test.machine_locks():
+        with crash_test.process_name_locks():
             calls, traces = traced_run(shop, work / "trace")
         commit_indexes, first_marked, faults = check(calls, before, scratch, deleted)
         compressed, compression = compression_faults(traces)

@@ -127,7 +127,7 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
         (work / "ftp").mkdir(parents=True)
         server = stack.enter_context(crash_test.FtpServer(work / "ftp"))
-        with crash_test.machine_locks():
+        with crash_test.process_name_locks():
             faults = case(work, "cut_script", 2000, script_being_written, args.ferrix, server, rng)
             faults += case(work, "waiting_archive", 50, archive_waiting, args.ferrix, server, rng)
     for fault in faults:

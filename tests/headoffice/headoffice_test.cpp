@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -577,20 +578,22 @@ TEST_F(HeadOffice, HoldsExactlyTheShopsRowsAfterEveryKindOfRun) {
 // One everyday situation: what the shop does before the run, a hold another
 // program keeps on a database during it, a resend (days from today) or a
 // pending run, and what is repaired afterwards.
+class HeadOfficeScenarios;
 struct Scenario {
   const char* name;
-  std::function<void()> change;
+  void (HeadOfficeScenarios::*change)() = nullptr;
   Reports reports = Reports::None;
-  Hold hold;
-  std::optional<std::pair<int, int>> resend;
-  std::function<void()> repair = [] {};
+  Hold hold = {};
+  std::optional<std::pair<int, int>> resend = std::nullopt;
+  void (HeadOfficeScenarios::*repair)() = nullptr;
 };
 
-class HeadOfficeScenarios : public HeadOffice {
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+
+class HeadOfficeScenarios : public HeadOffice, public testing::WithParamInterface<Scenario> {
  protected:
   void Run(const Scenario& scenario) {
-    std::cout << "[ scenario ] " << scenario.name << "\n";
-    scenario.change();
+    if (scenario.change) (this->*scenario.change)();
     if (scenario.resend) {
       ResendAndLoad(scenario.resend->first, scenario.resend->second, scenario.reports,
                     scenario.hold);
@@ -598,7 +601,7 @@ class HeadOfficeScenarios : public HeadOffice {
       RunPending(scenario.reports, scenario.hold);
       LoadPending();
     }
-    scenario.repair();
+    if (scenario.repair) (this->*scenario.repair)();
     if (PendingRows().empty()) {
       ExpectShopRowsAtHeadOffice();
       return;
@@ -623,6 +626,40 @@ class HeadOfficeScenarios : public HeadOffice {
     }
   }
 
+ public:
+  // The changes and repairs of the scenarios.
+  void BreakASaleInTheMiddle() {
+    brokenSale_ = std::to_string(Sale(-2, 5));
+    savedTime_ = shop_->Rows("SELECT time_modified FROM Selling WHERE S_ID = " + brokenSale_)[0];
+    shop_->Execute("UPDATE Selling SET time_modified = NULL WHERE S_ID = " + brokenSale_);
+  }
+  void RepairTheBrokenSale() {
+    shop_->Execute("UPDATE Selling SET time_modified = " + Literal(savedTime_) +
+                   " WHERE S_ID = " + brokenSale_);
+  }
+  void ChangeSalesOfTodayAndYesterday() {
+    for (int sale : {CardSale(0), Sale(-1, 3)}) ChangeSale(sale, "Price = Price + 1");
+  }
+  void AddCardPaymentToAChangedSale() { AddCardPaymentToChangedSale(CardSale(0)); }
+  void DeleteAnEntryAndReuseItsNumber() {
+    const int entry = Entry(-1, 0);
+    const std::string id = std::to_string(entry);
+    shop_->Execute("INSERT INTO employee_item_deleted (EI_ID) VALUES (" + id +
+                   "); DELETE FROM Employee_Item WHERE ei_id = " + id + ";");
+    AddEntry(entry, "20:00:00", "new entry under an old number");
+  }
+  void VoidASaleOfAnEarlierDay() {
+    ChangeSale(Sale(-3, 2), "VOID = -1");
+    // The day's summary must come again, with the figures as they are now.
+    server_->Execute(kHeadOffice, "DELETE FROM DailyDataTB WHERE DD_RDATE = '" + Day(-3) + "'");
+  }
+  void ChangeACardSaleOfYesterday() { ChangeSale(CardSale(-1), "Price = Price + 2"); }
+  void AddEntriesWithAndWithoutATime() {
+    AddEntry(990001, "late", "");
+    AddEntry(990002, "08:15:00", "");
+  }
+
+ private:
   // The point-of-sale program changes a sale by clearing its upload mark and
   // setting its change mark.
   void ChangeSale(int sale, const std::string& set) {
@@ -654,81 +691,65 @@ class HeadOfficeScenarios : public HeadOffice {
         std::to_string(id) + ", 5, " + Literal(timeIn) + ", '22:00:00', " + Literal(etc) + ", " +
         today + " || ' 22:00:00', " + today + ", 0, 0, 0)");
   }
+
+  std::string brokenSale_;
+  std::string savedTime_;
 };
 
 // Each situation in which the head office used to end up with a row twice, a
-// stale row or a row missing. After each, and after a clean run, it holds
-// exactly the shop's rows, and the summary of every day they touch.
-TEST_F(HeadOfficeScenarios, EveryRowOnceAndCurrentWhateverHappensDuringARun) {
+// stale row or a row missing. After it, and after a clean run, the head office
+// holds exactly the shop's rows, and the summary of every day they touch.
+// Each starts from a shop whose rows have all been sent, so they run apart.
+TEST_P(HeadOfficeScenarios, EveryRowOnceAndCurrentWhateverHappensDuringARun) {
   MakeShop(5, 12);
   RunPending();
   LoadPending();
-  std::string savedTime;
-  const int brokenSale = Sale(-2, 5);
-  const int earlierDaySale = Sale(-3, 2);
-  const int reusedEntry = Entry(-1, 0);
-  const std::vector<Scenario> scenarios{
-      {.name = "resend while data.mdb is locked",
-       .change = [] {},
-       .reports = Reports::Expected,
-       .hold = {"data.mdb", kWriteLock},
-       .resend = std::pair{-3, -1}},
-      {.name = "resend that fails at a sale in the middle",
-       .change =
-           [&] {
-             const std::string sale = std::to_string(brokenSale);
-             savedTime = shop_->Rows("SELECT time_modified FROM Selling WHERE S_ID = " + sale)[0];
-             shop_->Execute("UPDATE Selling SET time_modified = NULL WHERE S_ID = " + sale);
-           },
-       .reports = Reports::Expected,
-       .resend = std::pair{-3, -1},
-       .repair =
-           [&] {
-             shop_->Execute("UPDATE Selling SET time_modified = " + Literal(savedTime) +
-                            " WHERE S_ID = " + std::to_string(brokenSale));
-           }},
-      {.name = "commit of the marks refused while the till reads",
-       .change =
-           [&] {
-             for (int sale : {CardSale(0), Sale(-1, 3)}) ChangeSale(sale, "Price = Price + 1");
-           },
-       .reports = Reports::Expected,
-       .hold = {"data.mdb", kLongRead}},
-      {.name = "card payment added to a changed sale",
-       .change = [&] { AddCardPaymentToChangedSale(CardSale(0)); }},
-      {.name = "deleted entry whose number comes back",
-       .change =
-           [&] {
-             const std::string id = std::to_string(reusedEntry);
-             shop_->Execute("INSERT INTO employee_item_deleted (EI_ID) VALUES (" + id +
-                            "); DELETE FROM Employee_Item WHERE ei_id = " + id + ";");
-             AddEntry(reusedEntry, "20:00:00", "new entry under an old number");
-           }},
-      {.name = "voided sale of an earlier day",
-       .change =
-           [&] {
-             ChangeSale(earlierDaySale, "VOID = -1");
-             // The day's summary must come again, with the figures as they are now.
-             server_->Execute(kHeadOffice,
-                              "DELETE FROM DailyDataTB WHERE DD_RDATE = '" + Day(-3) + "'");
-           }},
-      {.name = "fee table locked while a changed sale is sent",
-       .change = [&] { ChangeSale(CardSale(-1), "Price = Price + 2"); },
-       .reports = Reports::Expected,
-       .hold = {"config.mdb", kWriteLock}},
-      {.name = "clock-in time that is no time",
-       .change =
-           [&] {
-             AddEntry(990001, "late", "");
-             AddEntry(990002, "08:15:00", "");
-           }},
-  };
-  for (const Scenario& scenario : scenarios) {
-    SCOPED_TRACE(scenario.name);
-    Run(scenario);
-  }
+  Run(GetParam());
   PrintFigures();
 }
+
+using S = HeadOfficeScenarios;
+const Scenario kEverydayScenarios[] = {
+    {.name = "resend while data.mdb is locked",
+     .reports = Reports::Expected,
+     .hold = {"data.mdb", kWriteLock},
+     .resend = std::pair{-3, -1}},
+    {.name = "resend that fails at a sale in the middle",
+     .change = &S::BreakASaleInTheMiddle,
+     .reports = Reports::Expected,
+     .resend = std::pair{-3, -1},
+     .repair = &S::RepairTheBrokenSale},
+    {.name = "commit of the marks refused while the till reads",
+     .change = &S::ChangeSalesOfTodayAndYesterday,
+     .reports = Reports::Expected,
+     .hold = {"data.mdb", kLongRead}},
+    {.name = "card payment added to a changed sale", .change = &S::AddCardPaymentToAChangedSale},
+    {.name = "deleted entry whose number comes back", .change = &S::DeleteAnEntryAndReuseItsNumber},
+    {.name = "voided sale of an earlier day", .change = &S::VoidASaleOfAnEarlierDay},
+    {.name = "fee table locked while a changed sale is sent",
+     .change = &S::ChangeACardSaleOfYesterday,
+     .reports = Reports::Expected,
+     .hold = {"config.mdb", kWriteLock}},
+    {.name = "clock-in time that is no time", .change = &S::AddEntriesWithAndWithoutATime},
+};
+
+// "card payment added to a changed sale" -> "CardPaymentAddedToAChangedSale"
+std::string TestNameOf(const char* words) {
+  std::string name;
+  bool wordStart = true;
+  for (const char* c = words; *c; ++c) {
+    if (!std::isalnum(static_cast<unsigned char>(*c))) {
+      wordStart = true;
+    } else {
+      name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+      wordStart = false;
+    }
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Everyday, HeadOfficeScenarios, testing::ValuesIn(kEverydayScenarios),
+                         [](const auto& info) { return TestNameOf(info.param.name); });
 
 // The point-of-sale program trading during a run: in short transactions it
 // changes sales (those without card payments) the way it changes a bill,

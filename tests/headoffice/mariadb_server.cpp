@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
@@ -31,15 +32,19 @@ bool MariaDbServer::Installed() {
 
 MariaDbServer::MariaDbServer() : socket_(folder_ / "mariadb.sock") {
   const std::string data = folder_ / "data";
+  // Temporary tables are named after the server's process id, which test
+  // programs in namespaces of their own share; so each server has its own.
+  const std::string tmpdir = "--tmpdir=" + (folder_ / "tmp");
+  std::filesystem::create_directory(folder_ / "tmp");
   const ToolResult install =
       RunTool(FindProgram("mariadb-install-db"),
               {"--no-defaults", "--datadir=" + data, "--auth-root-authentication-method=normal",
-               "--user=root", "--skip-test-db"});
+               "--user=root", "--skip-test-db", tmpdir});
   if (install.status != 0) throw std::runtime_error("mariadb-install-db failed: " + install.err);
   server_ = std::make_unique<Child>(
       ServerProgram(),
       std::vector<std::string>{"--no-defaults", "--datadir=" + data, "--socket=" + socket_,
-                               "--skip-networking", "--user=root",
+                               "--skip-networking", "--user=root", tmpdir,
                                "--pid-file=" + (folder_ / "mariadb.pid"),
                                "--log-error=" + (folder_ / "error.log")},
       EnvironmentWithDisplay(""), folder_ / "server.out", folder_ / "server.err");

@@ -1,6 +1,8 @@
 // Programs such as gzip.exe and wput2.exe are found and ended by executable
-// name machine-wide, so tests that run or watch one take turns: each name has
-// its own lock file under /tmp.
+// name among all the processes in sight, so tests that run or watch one take
+// turns: each name has its own lock file under /tmp per process namespace.
+// Test programs that run in namespaces of their own (isolated_main.cpp)
+// therefore never wait for each other.
 #pragma once
 
 #include <string>

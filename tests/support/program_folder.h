@@ -1,9 +1,9 @@
 // A temporary program folder for end-to-end runs: the real ferrix and
 // ferrix_probe (the same program with a run cycle that reports the run
 // context), linked or copied in, since both find their folder from their own
-// executable. A run of ferrix ends or waits for any gzip.exe on the machine,
-// so program folders take turns with each other and with other tests that
-// run a gzip.exe.
+// executable. A run of ferrix ends or waits for any gzip.exe it can see, so
+// program folders in one process namespace take turns with each other and
+// with other tests there that run a gzip.exe.
 #pragma once
 
 #include <string>

@@ -49,7 +49,7 @@ const char kSucceedingUploader[] = "#!/bin/sh\nexit 0\n";
 const char kFailingUploader[] = "#!/bin/sh\nexit 1\n";
 const char kHangingUploader[] = "#!/bin/sh\nwhile :; do sleep 0.1; done\n";
 
-// Uploaders are found by name machine-wide, so tests that run them take turns.
+// Uploaders are found by name, so tests that run them take turns.
 class UploadWputTest : public TransferTest {
  protected:
   ~UploadWputTest() override { KillLeftovers(); }
