@@ -34,9 +34,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(ZLIB_USE_STATIC_LIBS ON)
 
-# Tests run under wine; its first start would otherwise try to download
-# its .NET and browser parts, which these machines cannot fetch.
+# Tests run under wine, in a prefix of the build's own (BUILD/wine) so that
+# its first start stays out of the user's home; that start would otherwise
+# try to download wine's .NET and browser parts, which these machines cannot
+# fetch. wine's own trace lines would bury the tests' output.
 find_program(FERRIX_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(FERRIX_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDLLOVERRIDES=mscoree,mshtml= ${FERRIX_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDLLOVERRIDES=mscoree,mshtml= WINEDEBUG=-all
+      WINEPREFIX=${CMAKE_BINARY_DIR}/wine ${FERRIX_WINE})
 endif()

@@ -20,6 +20,7 @@
 #include "sysutil/child_process.h"
 #include "sysutil/clock.h"
 #include "sysutil/events.h"
+#include "sysutil/path.h"
 #include "sysutil/process.h"
 #include "sysutil/text.h"
 #include "transfer/upload.h"
@@ -83,10 +84,14 @@ bool WaitForCompressor(uint32_t limitMs, uint32_t pollMs) {
   return true;
 }
 
+std::string FileName(const fs::directory_entry& entry) {
+  return Utf8FromPath(entry.path().filename());
+}
+
 std::vector<std::string> SortedNames(bool (*wanted)(const fs::directory_entry&)) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(WorkFolder())) {
-    const std::string name = entry.path().filename().string();
+  for (const auto& entry : fs::directory_iterator(PathFromUtf8(WorkFolder()))) {
+    const std::string name = FileName(entry);
     if (!name.starts_with(".") && wanted(entry)) names.push_back(name);
   }
   std::ranges::sort(names);
@@ -94,12 +99,12 @@ std::vector<std::string> SortedNames(bool (*wanted)(const fs::directory_entry&))
 }
 
 bool IsPendingScript(const fs::directory_entry& entry) {
-  const std::string name = entry.path().filename().string();
+  const std::string name = FileName(entry);
   return entry.is_regular_file() && LowerCase(name).ends_with(".txt") && IsUploadFile(name);
 }
 
 bool IsCompressed(const fs::directory_entry& entry) {
-  return entry.path().filename().string().ends_with(".gz");
+  return FileName(entry).ends_with(".gz");
 }
 
 void CompressScripts(const CycleLimits& limits) {
@@ -157,18 +162,18 @@ enum class Readiness { kReady, kUnfinished, kDamaged };
 const char kSetAsideSuffix[] = ".damaged";
 
 bool IsSetAside(const fs::directory_entry& entry) {
-  return entry.path().filename().string().ends_with(kSetAsideSuffix);
+  return FileName(entry).ends_with(kSetAsideSuffix);
 }
 
 Readiness CheckCompressed(const std::string& name) {
   const std::string path = WorkFolder() + "/" + name;
-  if (fs::exists(path.substr(0, path.size() - 3))) {
+  if (fs::exists(PathFromUtf8(path.substr(0, path.size() - 3)))) {
     MsgFileMS("SQL 압축 미완료 ... " + name, Ctx().LogPath);
     return Readiness::kUnfinished;
   }
   if (IsWholeGzip(path)) return Readiness::kReady;
   std::error_code ec;
-  fs::rename(path, path + kSetAsideSuffix, ec);
+  fs::rename(PathFromUtf8(path), PathFromUtf8(path + kSetAsideSuffix), ec);
   MsgFileMS("SQL 압축 손상 ... " + name +
                 (ec ? " (" + ec.message() + ")" : " → " + name + kSetAsideSuffix),
             Ctx().LogPath);
@@ -209,7 +214,7 @@ int UploadCompressedFiles() {
 // not be compressed.
 std::vector<std::string> WaitingFiles() {
   std::error_code ec;
-  if (!fs::is_directory(WorkFolder(), ec)) return {};
+  if (!fs::is_directory(PathFromUtf8(WorkFolder()), ec)) return {};
   return SortedNames(
       [](const fs::directory_entry& entry) { return IsCompressed(entry) || IsPendingScript(entry); });
 }
@@ -296,7 +301,7 @@ ExitStatus RunCycle(const CycleLimits& limits) {
     statement = 2;
     Delay(limits.startDelayMs);
     statement = 3;
-    fs::create_directories(WorkFolder());
+    fs::create_directories(PathFromUtf8(WorkFolder()));
     statement = 4;
     CheckGenerationMarker();
     statement = 5;

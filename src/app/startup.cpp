@@ -18,7 +18,9 @@
 #include "export/progress_meter.h"
 #include "export/script_procedure.h"
 #include "log/log.h"
+#include "sysutil/desktop_box.h"
 #include "sysutil/file.h"
+#include "sysutil/path.h"
 #include "sysutil/process.h"
 #include "sysutil/program_folder.h"
 #include "sysutil/text.h"
@@ -31,6 +33,9 @@ constexpr int kWindowTop = 250;
 constexpr double kCornerSize = 11;
 constexpr size_t kPeriodLength = 17;
 const char kManagerSection[] = "경영자";
+// How long a box still open at the end keeps the process so that it can be
+// read; bounded, so that it never holds the lock for long.
+constexpr uint32_t kBoxReadingMs = 30000;
 
 // Locks the lock file for the life of the process, naming this process and
 // its start time in it. When no lock can be had, overlapping runs would
@@ -43,7 +48,7 @@ LockResult HoldInstanceLock(const std::string& folder, int& error) {
 
 // "process 1234, started 2024-01-05 09:30:00" from the lock file.
 std::string LockHolder(const std::string& folder) {
-  std::ifstream in(folder + "/" + kLockFileName);
+  std::ifstream in(PathFromUtf8(folder + "/" + kLockFileName));
   std::string id, date, time;
   if (in >> id >> date >> time && AllDigits(id)) {
     return "process " + id + ", started " + date + " " + time;
@@ -114,7 +119,7 @@ void PlaceWindow(frmFerrix& form, RunContext& context) {
 
 bool HasConfigIni(const RunContext& context) {
   std::error_code ignored;
-  if (std::filesystem::is_regular_file(context.ConfigIniPath, ignored)) return true;
+  if (std::filesystem::is_regular_file(PathFromUtf8(context.ConfigIniPath), ignored)) return true;
   MsgDebug("E)config.ini가 없어 종료함.");
   ShowMessageBox("환경파일 오류",
                  "지정된 위치에 환경파일이 없습니다 \r\r\r\r프로그램을 종료합니다.");
@@ -158,16 +163,14 @@ void NameFreshRunFiles(RunContext& context) {
   for (int attempt = 0;; ++attempt) {
     NameRunFiles(context, Now());
     std::error_code ec;
-    const bool taken = std::filesystem::exists(context.ScriptPath, ec) ||
-                       std::filesystem::exists(context.ScriptPath + ".gz", ec);
+    const bool taken = std::filesystem::exists(PathFromUtf8(context.ScriptPath), ec) ||
+                       std::filesystem::exists(PathFromUtf8(context.ScriptPath + ".gz"), ec);
     if (!taken || attempt == kTries) return;
     SleepMs(100);
   }
 }
 
-}  // namespace
-
-int Main(const std::string& argumentText) {
+int StartAndRun(const std::string& argumentText) {
   const std::string folder = ExecutableFolder();
   int lockError = 0;
   switch (HoldInstanceLock(folder, lockError)) {
@@ -201,6 +204,16 @@ int Main(const std::string& argumentText) {
     RunWithoutWindow();
   }
   return CycleExitStatus();
+}
+
+}  // namespace
+
+int Main(const std::string& argumentText) {
+  const int status = StartAndRun(argumentText);
+  // A box of the last moments (no config.ini) would go with the process
+  // unread: it gets a bounded time to be read.
+  AwaitDesktopBoxes(kBoxReadingMs);
+  return status;
 }
 
 LoadResult Form_Load(frmFerrix& form, const std::string& argumentText) {

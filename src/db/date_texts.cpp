@@ -13,6 +13,7 @@
 #include "db/recordset.h"
 #include "db/sql_text.h"
 #include "db/value.h"
+#include "sysutil/path.h"
 
 namespace ferrix {
 namespace {
@@ -22,7 +23,7 @@ using namespace engine;
 // The file change counter of the database header, which every committed
 // write changes; nothing when the file cannot be read.
 std::optional<uint32_t> ChangeCounter(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
+  std::ifstream file(PathFromUtf8(path), std::ios::binary);
   std::array<unsigned char, 28> header{};
   if (!file.read(reinterpret_cast<char*>(header.data()), header.size())) return std::nullopt;
   return uint32_t{header[24]} << 24 | uint32_t{header[25]} << 16 | uint32_t{header[26]} << 8 |

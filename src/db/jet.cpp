@@ -12,6 +12,7 @@
 #include "db/sql_text.h"
 #include "log/log.h"
 #include "sysutil/file.h"
+#include "sysutil/path.h"
 #include "sysutil/text.h"
 
 namespace ferrix {
@@ -25,10 +26,10 @@ constexpr char kInvalidArgument[] = "Invalid procedure call or argument";
 
 // A file as a directory listing shows it: no directories, no hidden files.
 bool IsListedFile(const std::string& path) {
-  const std::filesystem::path file(path);
+  const std::filesystem::path file = PathFromUtf8(path);
   std::error_code error;
   return std::filesystem::is_regular_file(file, error) &&
-         !file.filename().string().starts_with(".");
+         !Utf8FromPath(file.filename()).starts_with(".");
 }
 
 std::string NumberAndDescription(const std::exception& failure) {

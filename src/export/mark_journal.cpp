@@ -12,6 +12,7 @@
 #include "db/jet.h"
 #include "log/log.h"
 #include "sysutil/file.h"
+#include "sysutil/path.h"
 
 namespace ferrix {
 namespace {
@@ -80,7 +81,7 @@ std::string Serialized(const JournaledBatch& batch) {
 
 // Nothing when the journal is missing or not whole.
 std::optional<JournaledBatch> ReadJournal(const std::string& journalPath) {
-  std::ifstream in(journalPath, std::ios::binary);
+  std::ifstream in(PathFromUtf8(journalPath), std::ios::binary);
   if (!in) return std::nullopt;
   JournaledBatch batch;
   batch.database = GetText(in);

@@ -7,6 +7,7 @@
 
 #include "log/log.h"
 #include "sysutil/file.h"
+#include "sysutil/path.h"
 #include "sysutil/text_codec.h"
 
 namespace ferrix {
@@ -100,7 +101,7 @@ void UploadScript::WriteOut() {
 
 // The script's name in its folder must be as durable as its lines.
 void UploadScript::SyncFolder() const {
-  const std::string folder = std::filesystem::path(path_).parent_path().string();
+  const std::string folder = Utf8FromPath(PathFromUtf8(path_).parent_path());
   if (const int error = ferrix::SyncFolder(folder)) throw Error(error, std::strerror(error));
 }
 

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "sysutil/clock.h"
+#include "sysutil/desktop_box.h"
+#include "sysutil/file.h"
 #include "sysutil/program_folder.h"
 #include "sysutil/text_codec.h"
 
@@ -51,7 +53,7 @@ std::string MillisecondStamp(const LocalTime& t) {
 // Appends one line; on failure shows the writer's box and gives false.
 bool AppendLine(const char* writer, const std::string& line, const std::string& filePath) {
   const std::string path = filePath.empty() ? DefaultLogPath() : filePath;
-  std::FILE* file = std::fopen(path.c_str(), "ab");
+  std::FILE* file = OpenStream(path, "ab");
   bool written = false;
   int error = 0;
   if (file) {
@@ -110,7 +112,11 @@ void ShowMessageBox(const std::string& title, const std::string& text) {
   // stdio, not iostream: this also runs when no file handle is free, where the
   // sanitizers' check of a stream's virtual calls cannot read the memory map.
   std::fprintf(stderr, "%s%s\n", title.empty() ? "" : (title + ": ").c_str(), text.c_str());
-  if (BoxHandler()) BoxHandler()(title, text);
+  if (BoxHandler()) {
+    BoxHandler()(title, text);
+  } else {
+    ShowDesktopBox(title, text);
+  }
 }
 
 void SetMessageBoxHandler(MessageBoxHandler handler) { BoxHandler() = std::move(handler); }

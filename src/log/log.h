@@ -25,10 +25,11 @@ std::string DefaultLogPath();
 // Message boxes of the writers and of start-up. None waits for a person: the
 // run is unattended, and a box nobody clicks would hold it, and every later
 // start, for ever. The text goes to standard error and to the handler, which
-// shows it without waiting (the window's message while the window is shown).
+// shows it without waiting (the window's message while the window is shown);
+// without a handler, to a desktop box that does not wait either (Windows).
 using MessageBoxHandler = std::function<void(const std::string& title, const std::string& text)>;
 void ShowMessageBox(const std::string& title, const std::string& text);
-void SetMessageBoxHandler(MessageBoxHandler handler);  // empty: standard error only
+void SetMessageBoxHandler(MessageBoxHandler handler);  // empty: standard error and desktop box
 
 // "E)" + module + "->" + procedure + argumentPart + "[Erl:=n](Eno:=code)" + description,
 // handed to MsgDebug. argumentPart is "" or "(name:=value)".

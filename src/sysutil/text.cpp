@@ -44,4 +44,13 @@ size_t Utf8PrefixLength(std::string_view text, size_t count) {
   return end;
 }
 
+size_t Utf8SequenceLength(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  for (size_t i = 1; i < length; ++i) {
+    if (i >= text.size() || !IsContinuationByte(text[i])) return 1;
+  }
+  return length;
+}
+
 }  // namespace ferrix

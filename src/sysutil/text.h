@@ -17,5 +17,9 @@ bool AllDigits(std::string_view text);
 // count of them (all of the text when it has fewer).
 size_t Utf8CharacterCount(std::string_view text);
 size_t Utf8PrefixLength(std::string_view text, size_t count);
+// The length of the sequence that the first byte of text announces, or 1
+// when the bytes it needs are not all there: the step by which text that is
+// not valid UTF-8 is skipped, one "?" per step. Not empty.
+size_t Utf8SequenceLength(std::string_view text);
 
 }  // namespace ferrix

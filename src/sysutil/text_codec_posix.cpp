@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "sysutil/text.h"
+
 namespace ferrix {
 namespace {
 
@@ -58,16 +60,6 @@ bool IsAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return IsAscii(c); });
 }
 
-size_t Utf8Length(std::string_view s) {
-  auto lead = static_cast<unsigned char>(s[0]);
-  size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  // A broken sequence is skipped byte by byte.
-  for (size_t i = 1; i < n; ++i) {
-    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 1;
-  }
-  return n;
-}
-
 size_t OneByte(std::string_view) { return 1; }
 
 // The texts that are not ASCII (names, the shop's group and trade name) come
@@ -80,7 +72,7 @@ const std::string& ToAnsiOnce(std::string_view utf8) {
   const std::string text(utf8);
   if (const auto known = converted.find(text); known != converted.end()) return known->second;
   if (converted.size() >= kKeptTexts) converted.clear();
-  return converted.emplace(text, toCp949.Convert(utf8, Utf8Length)).first->second;
+  return converted.emplace(text, toCp949.Convert(utf8, Utf8SequenceLength)).first->second;
 }
 
 }  // namespace

@@ -57,46 +57,42 @@ size_t Cp949Length(std::string_view s) {
   return s.size() > 1 && IsDBCSLeadByteEx(kKorean, static_cast<BYTE>(s[0])) ? 2 : 1;
 }
 
-size_t Utf8Length(std::string_view s) { return Utf8PrefixLength(s, 1); }
+size_t OneByte(std::string_view) { return 1; }
 
-bool IsValid(UINT codePage, std::string_view bytes) {
-  bool ok = false;
-  ToWide(codePage, bytes, ok);
-  return ok;
-}
+// How text that failed as a whole is taken apart, as the iconv build does: a
+// character is characterLength long, and one that cannot be converted
+// becomes "?" and is skipped by badLength.
+struct Steps {
+  size_t (*characterLength)(std::string_view);
+  size_t (*badLength)(std::string_view);
+};
 
-// Converts text that failed as a whole one character at a time, as the iconv
-// build does: a character without a form in the target becomes "?" and is
-// skipped whole; a byte that starts no valid character becomes "?" alone.
-std::string ConvertByCharacter(UINT from, UINT to, std::string_view in,
-                               size_t (*characterLength)(std::string_view)) {
+std::string ConvertByCharacter(UINT from, UINT to, std::string_view in, Steps steps) {
   std::string out;
   out.reserve(in.size() + in.size() / 2);
   while (!in.empty()) {
-    const std::string_view character = in.substr(0, characterLength(in));
-    const std::string converted = Convert(from, to, character);
+    const std::string converted = Convert(from, to, in.substr(0, steps.characterLength(in)));
     out += converted.empty() ? "?" : converted;
-    in.remove_prefix(converted.empty() && !IsValid(from, character) ? 1 : character.size());
+    in.remove_prefix(converted.empty() ? steps.badLength(in) : steps.characterLength(in));
   }
   return out;
 }
 
-std::string ConvertText(UINT from, UINT to, std::string_view in,
-                        size_t (*characterLength)(std::string_view)) {
+std::string ConvertText(UINT from, UINT to, std::string_view in, Steps steps) {
   if (in.empty()) return {};
   std::string whole = Convert(from, to, in);
   if (!whole.empty()) return whole;
-  return ConvertByCharacter(from, to, in, characterLength);
+  return ConvertByCharacter(from, to, in, steps);
 }
 
 }  // namespace
 
 std::string ToAnsi(std::string_view utf8) {
-  return ConvertText(CP_UTF8, kKorean, utf8, Utf8Length);
+  return ConvertText(CP_UTF8, kKorean, utf8, {Utf8SequenceLength, Utf8SequenceLength});
 }
 
 std::string FromAnsi(std::string_view cp949) {
-  return ConvertText(kKorean, CP_UTF8, cp949, Cp949Length);
+  return ConvertText(kKorean, CP_UTF8, cp949, {Cp949Length, OneByte});
 }
 
 std::wstring Wide(std::string_view utf8) {

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Fails when a source file includes a folder its layer may not reach, or when
-platform (POSIX) headers appear outside sysutil/. Usage: check_layers.py SRC"""
+"""Fails when a source file includes a folder its layer may not reach, when
+POSIX headers appear outside sysutil/, or when window-system headers (Win32,
+X11, FLTK's native one) appear outside sysutil/ and app's window_shape files.
+Usage: check_layers.py SRC"""
 import pathlib
 import re
 import sys
@@ -17,7 +19,15 @@ MAY_INCLUDE = {
 }
 PLATFORM_HEADER = re.compile(
     r"^(unistd|fcntl|dirent|signal|poll|pwd|grp|spawn|termios|dlfcn|sys/.+)\.h$")
+WINDOW_SYSTEM_HEADER = re.compile(
+    r"^(windows|winbase|winuser|wingdi|winsock2?|ws2tcpip|shellapi|shlobj|objbase|commctrl|aclapi|"
+    r"sddl|tlhelp32|psapi|io|direct|X11/.+|FL/x)\.[hH]$", re.IGNORECASE)
+WINDOW_SHAPE_FILE = re.compile(r"^window_shape_\w+\.cpp$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+def may_use_window_system(path, folder):
+    return folder == "sysutil" or (folder == "app" and WINDOW_SHAPE_FILE.match(path.name))
 
 
 def breaches(src):
@@ -38,6 +48,8 @@ def breaches(src):
                 yield f"{path}:{number}: {folder}/ may not include {name}"
             if bracket == "<" and folder != "sysutil" and PLATFORM_HEADER.match(name):
                 yield f"{path}:{number}: platform header <{name}> outside sysutil/"
+            if bracket == "<" and WINDOW_SYSTEM_HEADER.match(name) and not may_use_window_system(path, folder):
+                yield f"{path}:{number}: platform header <{name}> outside sysutil/ and app's window_shape files"
 
 
 def main():

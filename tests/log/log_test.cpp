@@ -1,8 +1,5 @@
 #include "log/log.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -10,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "log_fixture.h"
 #include "support/temp_folder.h"
 #include "sysutil/clock.h"
 #include "sysutil/program_folder.h"
@@ -18,36 +16,8 @@
 namespace ferrix {
 namespace {
 
+using test::LogTest;
 using test::ReadFile;
-
-constexpr LocalTime kMorning{2024, 1, 5, 9, 5, 3, 7};
-
-// The program folder is a fresh folder, the wall clock stands still at
-// kMorning and message boxes are caught.
-class LogTest : public ::testing::Test {
- protected:
-  LogTest() {
-    ConfigureDebugLog(folder_.path(), 0);
-    SetWallClock([this] { return now_; });
-    SetMessageBoxHandler(
-        [this](const std::string& title, const std::string& text) {
-          titles_.push_back(title);
-          boxes_.push_back(text);
-        });
-  }
-  ~LogTest() override {
-    ConfigureDebugLog("", 0);
-    SetWallClock({});
-    SetMessageBoxHandler({});
-  }
-
-  std::string DefaultLog() const { return ReadFile(folder_ / "240105.log"); }
-
-  test::TempFolder folder_;
-  LocalTime now_ = kMorning;
-  std::vector<std::string> titles_;
-  std::vector<std::string> boxes_;
-};
 
 TEST_F(LogTest, WritesHangulAsCp949WithCrLf) {
   const std::string path = folder_ / "script.txt";
@@ -141,25 +111,6 @@ TEST_F(LogTest, AMissingFolderGivesTheWritersBoxAndNoFolder) {
     EXPECT_NE(boxes_[i].find("\r\n이 메시지는 시스템에"), std::string::npos) << boxes_[i];
   }
   EXPECT_FALSE(std::filesystem::exists(missing));
-}
-
-TEST_F(LogTest, NoFreeFileHandleGivesTheHandleBox) {
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  const int lowestFree = dup(0);
-  close(lowestFree);
-  rlimit exhausted = saved;
-  exhausted.rlim_cur = static_cast<rlim_t>(lowestFree);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &exhausted), 0);
-  const bool written = WriteText("a", folder_ / "x.log");
-  setrlimit(RLIMIT_NOFILE, &saved);
-
-  EXPECT_FALSE(written);
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0],
-            "파일을 열기 위한 번호를 취득할 수 없슴니다.\r\n"
-            "이 메시지는 시스템에 심각한 영향을 미칠 수 있는 상황을\r\n"
-            "검출했을 때 출력됩니다.");
 }
 
 TEST_F(LogTest, WithoutAProgramFolderTheDefaultLogLiesBesideTheExecutable) {

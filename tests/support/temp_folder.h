@@ -1,4 +1,5 @@
-// A fresh folder under /tmp for one test, removed afterwards.
+// A fresh folder in the system's temporary folder for one test, removed
+// afterwards. Paths are UTF-8, as the program's own.
 #pragma once
 
 #include <string>
