@@ -1,12 +1,10 @@
-// The main of every test program. Ferrix finds and ends gzip.exe and
+// The main of every Linux test program. Ferrix finds and ends gzip.exe and
 // wput2.exe by name across the machine, so tests that run them would have to
 // take turns. When it may (as root), a test program runs in its own process
 // and mount namespaces instead, with a /proc of its own: it sees only its own
 // processes and runs beside the others. Otherwise it runs as it is, and the
 // name locks (process_name_lock.h) make it wait for its turn.
 #include <gtest/gtest.h>
-
-#ifdef __linux__
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -73,11 +71,3 @@ int main(int argc, char** argv) {
   return ExitStatusOf(status);
 }
 
-#else
-
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
-
-#endif
