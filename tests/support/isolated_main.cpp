@@ -14,6 +14,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -26,10 +29,16 @@ int ExitStatusOf(int status) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// The first process of the new namespace: mounts its /proc, runs the tests in
-// a child and reaps every orphan meanwhile, as an init does. When it ends,
-// the kernel ends whatever the tests left running.
-[[noreturn]] void BeInit(int argc, char** argv) {
+// Set in the environment of the test program started inside the namespaces.
+constexpr char kInside[] = "FERRIX_TEST_NAMESPACES";
+
+// The first process of the new namespace: mounts its /proc, starts the test
+// program again in a child and reaps every orphan meanwhile, as an init does.
+// When it ends, the kernel ends whatever the tests left running. The program
+// is started again because its executable would otherwise still be seen
+// through the old namespace's mounts, with their paths (in a chroot, paths
+// from outside it).
+[[noreturn]] void BeInit(const std::string& self, char** argv) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
     std::perror("mount /proc");
@@ -38,12 +47,20 @@ int ExitStatusOf(int status) {
   const pid_t tests = fork();
   if (tests == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    std::exit(RunTests(argc, argv));
+    setenv(kInside, "1", 1);
+    execv(self.c_str(), argv);
+    std::perror(self.c_str());
+    _exit(127);
   }
   for (int status = 0;;) {
     const pid_t ended = wait(&status);
     if (ended == tests || ended < 0) _exit(ended < 0 ? 1 : ExitStatusOf(status));
   }
+}
+
+std::string ExecutablePath() {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/exe", error).string();
 }
 
 // Mounts stay private to the namespace, so the /proc mounted later is never
@@ -60,14 +77,18 @@ bool EnterOwnNamespaces() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!EnterOwnNamespaces()) return RunTests(argc, argv);
+  if (getenv(kInside)) {
+    unsetenv(kInside);
+    return RunTests(argc, argv);
+  }
+  const std::string self = ExecutablePath();  // as seen before the namespaces change
+  if (self.empty() || !EnterOwnNamespaces()) return RunTests(argc, argv);
   const pid_t init = fork();
   if (init < 0) return RunTests(argc, argv);
-  if (init == 0) BeInit(argc, argv);
+  if (init == 0) BeInit(self, argv);
   int status = 0;
   while (waitpid(init, &status, 0) < 0) {
     if (errno != EINTR) return 1;
   }
   return ExitStatusOf(status);
 }
-
