@@ -88,7 +88,9 @@ int main(int argc, char** argv) {
   if (init == 0) BeInit(self, argv);
   int status = 0;
   while (waitpid(init, &status, 0) < 0) {
-    if (errno != EINTR) return 1;
+    if (errno != EINTR) _exit(1);
   }
-  return ExitStatusOf(status);
+  // _exit: the /proc in sight is the namespace's now, where this process has
+  // no entry, and the leak checker's exit hook would fail to read it.
+  _exit(ExitStatusOf(status));
 }
