@@ -16,16 +16,20 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=$(mkdir -p "${1:-build-windows}" && cd "${1:-build-windows}" && pwd)
 
-install_wine() {
-  dpkg-query -W -f='${Status}' wine64 2>/dev/null | grep -q "install ok installed" && return 0
-  local sudo=""
+# wine, and xauth, which xvfb-run needs and Xvfb only recommends.
+install_runners() {
+  local missing=() p sudo=""
+  for p in wine64 xauth; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  ((${#missing[@]})) || return 0
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends wine64
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 scripts/install-deps.sh
-install_wine
+install_runners
 scripts/windows-deps.sh "$build"
 
 echo "== ferrix.exe and the suites that run under wine"
