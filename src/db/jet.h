@@ -87,9 +87,9 @@ bool JetOpenDB(std::unique_ptr<Database>& database, const std::string& path,
                const std::string& runLogPath);
 
 // Opens a recordset on an SQL text in the Jet dialect (or a table name) and,
-// but for a forward-only one, makes its RecordCount exact. The text's ? take the parameters in order; a
-// query run for every row keeps one text that way and is prepared once. On an
-// open failure: false and one MsgDebug line.
+// but for a forward-only one, makes its RecordCount exact. The text's ? take
+// the parameters in order; a query run for every row keeps one text that way
+// and is prepared once. On an open failure: false and one MsgDebug line.
 bool JetOpenRST(Database* database, std::unique_ptr<Recordset>& recordset,
                 const std::string& source, int type, const std::vector<Value>& parameters = {});
 
