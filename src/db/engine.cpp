@@ -82,24 +82,44 @@ sqlite3* Connected(const SharedHandle& handle) {
   return handle->database();
 }
 
-SharedStatement Connection::TryPrepared(const std::string& sql) {
+ColumnLayout::ColumnLayout(sqlite3_stmt* statement)
+    : names_(sqlite3_column_count(statement)), dates_(names_.size()) {
+  for (size_t i = 0; i < names_.size(); ++i) {
+    names_[i] = sqlite3_column_name(statement, static_cast<int>(i));
+    dates_[i] = IsDateType(sqlite3_column_decltype(statement, static_cast<int>(i)));
+  }
+}
+
+size_t ColumnLayout::Index(std::string_view name) const {
+  if (const auto known = positions_.find(name); known != positions_.end()) return known->second;
+  for (size_t i = 0; i < names_.size(); ++i) {
+    if (EqualsNoCase(names_[i], name)) {
+      positions_.emplace(name, i);
+      return i;
+    }
+  }
+  Raise(kItemNotFound);
+}
+
+KeptStatement Connection::TryPrepared(const std::string& sql) {
   // Texts that change from row to row must not fill the memory.
   constexpr size_t kKeptStatements = 256;
   if (const auto kept = statements_.find(sql); kept != statements_.end()) {
-    sqlite3_reset(kept->second.get());
+    sqlite3_reset(kept->second.statement.get());
     return kept->second;
   }
   SharedStatement statement(TryPrepare(database_, sql).release(), StatementDeleter{});
-  if (!statement) return nullptr;
+  if (!statement) return {};
   if (statements_.size() >= kKeptStatements) statements_.clear();
-  statements_.emplace(sql, statement);
-  return statement;
+  KeptStatement kept{statement, std::make_shared<const ColumnLayout>(statement.get())};
+  statements_.emplace(sql, kept);
+  return kept;
 }
 
-SharedStatement Connection::Prepared(const std::string& sql) {
-  SharedStatement statement = TryPrepared(sql);
-  if (!statement) RaisePrepareFailure(database_);
-  return statement;
+KeptStatement Connection::Prepared(const std::string& sql) {
+  KeptStatement kept = TryPrepared(sql);
+  if (!kept.statement) RaisePrepareFailure(database_);
+  return kept;
 }
 
 void Connection::Close() {
@@ -140,28 +160,17 @@ void Exec(sqlite3* database, const char* sql) {
   if (sqlite3_exec(database, sql, nullptr, nullptr, nullptr) != SQLITE_OK) RaiseEngine(database);
 }
 
-std::vector<bool> DateColumns(sqlite3_stmt* statement) {
-  std::vector<bool> dates(sqlite3_column_count(statement));
-  for (size_t i = 0; i < dates.size(); ++i) {
-    dates[i] = IsDateType(sqlite3_column_decltype(statement, static_cast<int>(i)));
+void ReadRow(sqlite3_stmt* statement, const std::vector<bool>& dateColumns,
+             std::vector<Value>& row) {
+  row.resize(dateColumns.size());
+  for (size_t i = 0; i < dateColumns.size(); ++i) {
+    row[i] = ColumnValue(statement, static_cast<int>(i), dateColumns[i]);
   }
-  return dates;
-}
-
-std::vector<std::string> ColumnNames(sqlite3_stmt* statement) {
-  std::vector<std::string> names(sqlite3_column_count(statement));
-  for (size_t i = 0; i < names.size(); ++i) {
-    names[i] = sqlite3_column_name(statement, static_cast<int>(i));
-  }
-  return names;
 }
 
 std::vector<Value> ReadRow(sqlite3_stmt* statement, const std::vector<bool>& dateColumns) {
   std::vector<Value> row;
-  row.reserve(dateColumns.size());
-  for (size_t i = 0; i < dateColumns.size(); ++i) {
-    row.push_back(ColumnValue(statement, static_cast<int>(i), dateColumns[i]));
-  }
+  ReadRow(statement, dateColumns, row);
   return row;
 }
 

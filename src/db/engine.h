@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -37,6 +38,35 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 // user resets it before and after a use, so the users never overlap.
 using SharedStatement = std::shared_ptr<sqlite3_stmt>;
 
+// A statement's result columns: their names, which are declared DATE,
+// DATETIME or TIME, and where a name is. Made once for a prepared statement
+// and shared by every recordset opened on it, so a query opened for every row
+// looks each name up once.
+class ColumnLayout {
+ public:
+  explicit ColumnLayout(sqlite3_stmt* statement);
+  const std::vector<bool>& dates() const { return dates_; }
+  // The column of a name, ignoring letter case; raises 3265 when there is none.
+  size_t Index(std::string_view name) const;
+
+ private:
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+
+  std::vector<std::string> names_;
+  std::vector<bool> dates_;
+  // Names as the callers spell them, added as they are first asked for.
+  mutable std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> positions_;
+};
+using SharedLayout = std::shared_ptr<const ColumnLayout>;
+
+struct KeptStatement {
+  SharedStatement statement;  // null when it could not be prepared
+  SharedLayout layout;
+};
+
 // A database connection that keeps its prepared statements by their text: a
 // query run for every row is prepared once.
 class Connection {
@@ -44,15 +74,15 @@ class Connection {
   explicit Connection(sqlite3* database) : database_(database) {}
   sqlite3* database() const { return database_; }  // null once closed
   // The statement of sql, reset, with its parameters to be bound. Raises as
-  // Prepare does; TryPrepared gives null instead.
-  SharedStatement Prepared(const std::string& sql);
-  SharedStatement TryPrepared(const std::string& sql);
+  // Prepare does; TryPrepared gives a null statement instead.
+  KeptStatement Prepared(const std::string& sql);
+  KeptStatement TryPrepared(const std::string& sql);
   // Closes once the statements lent out are finalized too.
   void Close();
 
  private:
   sqlite3* database_;
-  std::unordered_map<std::string, SharedStatement> statements_;
+  std::unordered_map<std::string, KeptStatement> statements_;
 };
 
 // The connection a database shares with its recordsets.
@@ -65,9 +95,9 @@ Statement TryPrepare(sqlite3* database, const std::string& sql);
 bool Step(sqlite3_stmt* statement);  // true on a row, false when done
 void Exec(sqlite3* database, const char* sql);
 
-// Which columns of a statement are declared DATE, DATETIME or TIME.
-std::vector<bool> DateColumns(sqlite3_stmt* statement);
-std::vector<std::string> ColumnNames(sqlite3_stmt* statement);
+// Reads the current row into row, reusing its storage.
+void ReadRow(sqlite3_stmt* statement, const std::vector<bool>& dateColumns,
+             std::vector<Value>& row);
 std::vector<Value> ReadRow(sqlite3_stmt* statement, const std::vector<bool>& dateColumns);
 void Bind(sqlite3_stmt* statement, int index, const Value& value);
 void BindAll(sqlite3_stmt* statement, const std::vector<Value>& values);  // from index 1

@@ -124,9 +124,10 @@ void RegisterFunction(sqlite3* database, const char* name, int arguments,
 
 std::unique_ptr<Database> Connect(const std::string& path) {
   sqlite3* handle = nullptr;
-  // Absolute, so that no path is taken for a "file:" URI.
+  // Absolute, so that no path is taken for a "file:" URI. A connection is
+  // used by one thread only, so the engine's own locks are left out.
   const int opened = sqlite3_open_v2(AbsolutePath(path).c_str(), &handle,
-                                     SQLITE_OPEN_READWRITE, nullptr);
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   auto database = std::make_unique<Database>(handle);
   if (opened != SQLITE_OK) RaiseEngine(handle);
   sqlite3_busy_timeout(handle, kBusyTimeoutMs);
@@ -142,7 +143,7 @@ std::unique_ptr<Database> Connect(const std::string& path) {
 
 // A statement without rows, run for every row: prepared once.
 void RunKept(Connection& connection, const std::string& sql) {
-  const SharedStatement statement = connection.Prepared(sql);
+  const SharedStatement statement = connection.Prepared(sql).statement;
   Step(statement.get());
   sqlite3_reset(statement.get());
 }

@@ -65,8 +65,9 @@ class Recordset {
   virtual void MoveFirst() = 0;
   virtual void MoveLast() = 0;
   virtual void MoveNext() = 0;
-  // The current row's value of a column, by name ignoring letter case.
-  virtual Value Field(std::string_view name) const = 0;
+  // The current row's value of a column, by name ignoring letter case; valid
+  // until the recordset moves or changes.
+  virtual const Value& Field(std::string_view name) const = 0;
   // Edit, then SetField for each changed column, then Update writes the row.
   virtual void Edit() = 0;
   virtual void SetField(std::string_view name, const Value& value) = 0;

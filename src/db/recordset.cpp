@@ -19,8 +19,8 @@ using namespace engine;
 // supply the rows.
 class RecordsetBase : public Recordset {
  public:
-  RecordsetBase(SharedHandle handle, std::vector<std::string> names, size_t rows)
-      : handle_(std::move(handle)), names_(std::move(names)), count_(static_cast<int64_t>(rows)) {}
+  RecordsetBase(SharedHandle handle, SharedLayout layout, size_t rows)
+      : handle_(std::move(handle)), layout_(std::move(layout)), count_(static_cast<int64_t>(rows)) {}
 
   int64_t RecordCount() const override {
     CheckOpen();
@@ -43,7 +43,7 @@ class RecordsetBase : public Recordset {
     SetPosition(position_ + 1);
   }
 
-  Value Field(std::string_view name) const override {
+  const Value& Field(std::string_view name) const override {
     const size_t column = ColumnIndex(name);
     CheckCurrent();
     return CurrentRow()[column];
@@ -66,18 +66,11 @@ class RecordsetBase : public Recordset {
   void CheckCurrent() const {
     if (Eof()) Raise(kNoCurrentRecord);
   }
-  // Callers read the same few names row after row: each is looked up once.
   size_t ColumnIndex(std::string_view name) const {
     CheckOpen();
-    if (const auto known = positions_.find(name); known != positions_.end()) return known->second;
-    for (size_t i = 0; i < names_.size(); ++i) {
-      if (EqualsNoCase(names_[i], name)) {
-        positions_.emplace(name, i);
-        return i;
-      }
-    }
-    Raise(kItemNotFound);
+    return layout_->Index(name);
   }
+  const std::vector<bool>& dates() const { return layout_->dates(); }
   void CountDeletedRow() { --count_; }
 
   // Rows of the set as opened, deleted ones included.
@@ -95,14 +88,8 @@ class RecordsetBase : public Recordset {
     OnMove();
   }
 
-  struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-  };
-
   SharedHandle handle_;
-  std::vector<std::string> names_;
-  mutable std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> positions_;
+  SharedLayout layout_;
   int64_t count_;
   size_t position_ = 0;
   bool closed_ = false;
@@ -114,18 +101,17 @@ class StoredRecordset final : public RecordsetBase {
   static std::unique_ptr<Recordset> Open(const SharedHandle& handle, const std::string& sql,
                                          const std::vector<Value>& parameters) {
     Connected(handle);
-    const SharedStatement statement = handle->Prepared(sql);
-    BindAll(statement.get(), parameters);
-    const std::vector<bool> dates = DateColumns(statement.get());
+    const KeptStatement kept = handle->Prepared(sql);
+    sqlite3_stmt* statement = kept.statement.get();
+    BindAll(statement, parameters);
     std::vector<std::vector<Value>> rows;
-    while (Step(statement.get())) rows.push_back(ReadRow(statement.get(), dates));
-    sqlite3_reset(statement.get());
-    return std::make_unique<StoredRecordset>(handle, ColumnNames(statement.get()), std::move(rows));
+    while (Step(statement)) rows.push_back(ReadRow(statement, kept.layout->dates()));
+    sqlite3_reset(statement);
+    return std::make_unique<StoredRecordset>(handle, kept.layout, std::move(rows));
   }
 
-  StoredRecordset(SharedHandle handle, std::vector<std::string> names,
-                  std::vector<std::vector<Value>> rows)
-      : RecordsetBase(std::move(handle), std::move(names), rows.size()), rows_(std::move(rows)) {}
+  StoredRecordset(SharedHandle handle, SharedLayout layout, std::vector<std::vector<Value>> rows)
+      : RecordsetBase(std::move(handle), std::move(layout), rows.size()), rows_(std::move(rows)) {}
 
  private:
   size_t Rows() const override { return rows_.size(); }
@@ -149,9 +135,8 @@ class ForwardRecordset final : public RecordsetBase {
   }
 
   ForwardRecordset(SharedHandle handle, Statement statement)
-      : RecordsetBase(std::move(handle), ColumnNames(statement.get()), 0),
-        statement_(std::move(statement)),
-        dates_(DateColumns(statement_.get())) {}
+      : RecordsetBase(std::move(handle), std::make_shared<const ColumnLayout>(statement.get()), 0),
+        statement_(std::move(statement)) {}
 
   int64_t RecordCount() const override {
     CheckOpen();
@@ -172,20 +157,21 @@ class ForwardRecordset final : public RecordsetBase {
       statement_.reset();
       return;
     }
-    row_ = ReadRow(statement_.get(), dates_);
+    ReadRow(statement_.get(), dates(), row_);
     ++visited_;
   }
 
   Statement statement_;
-  std::vector<bool> dates_;
   std::vector<Value> row_;
   size_t visited_ = 0;
 };
 
 // The actual name of a table of the file, or nothing for a view or no table.
 std::optional<std::string> TableName(Connection& connection, const std::string& name) {
-  const SharedStatement statement = connection.Prepared(
-      "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
+  const SharedStatement statement =
+      connection
+          .Prepared("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE")
+          .statement;
   Bind(statement.get(), 1, Value(name));
   std::optional<std::string> table;
   if (Step(statement.get())) {
@@ -206,10 +192,10 @@ class KeysetRecordset final : public RecordsetBase {
     const std::optional<std::string> table = TableName(*handle, query.table);
     if (!table) return nullptr;
     const SharedStatement keys = handle->TryPrepared("SELECT " + query.list + ", rowid FROM " +
-                                                     query.tableToken + query.rest);
-    SharedStatement fetch = handle->TryPrepared("SELECT " + query.list + " FROM " +
-                                                query.tableToken + " WHERE rowid = ?");
-    if (!keys || !fetch) return nullptr;
+                                                     query.tableToken + query.rest).statement;
+    KeptStatement fetch = handle->TryPrepared("SELECT " + query.list + " FROM " +
+                                              query.tableToken + " WHERE rowid = ?");
+    if (!keys || !fetch.statement) return nullptr;
     BindAll(keys.get(), parameters);
     const int rowidColumn = sqlite3_column_count(keys.get()) - 1;
     std::vector<int64_t> rowids;
@@ -218,12 +204,11 @@ class KeysetRecordset final : public RecordsetBase {
     return std::make_unique<KeysetRecordset>(handle, *table, std::move(fetch), std::move(rowids));
   }
 
-  KeysetRecordset(SharedHandle handle, const std::string& table, SharedStatement fetch,
+  KeysetRecordset(SharedHandle handle, const std::string& table, KeptStatement fetch,
                   std::vector<int64_t> rowids)
-      : RecordsetBase(std::move(handle), ColumnNames(fetch.get()), rowids.size()),
+      : RecordsetBase(std::move(handle), fetch.layout, rowids.size()),
         table_(QuoteName(table)),
-        fetch_(std::move(fetch)),
-        dates_(DateColumns(fetch_.get())),
+        fetch_(std::move(fetch.statement)),
         origins_(BaseColumns(fetch_.get(), table)),
         rowids_(std::move(rowids)) {}
 
@@ -294,7 +279,7 @@ class KeysetRecordset final : public RecordsetBase {
     sqlite3_stmt* statement = fetch_.get();
     sqlite3_bind_int64(statement, 1, rowids_[position()]);
     const bool found = Step(statement);
-    if (found) row_ = ReadRow(statement, dates_);
+    if (found) ReadRow(statement, dates(), row_);
     sqlite3_reset(statement);
     if (!found) Raise(kRecordDeleted);
     cached_ = true;
@@ -316,7 +301,6 @@ class KeysetRecordset final : public RecordsetBase {
 
   std::string table_;
   SharedStatement fetch_;
-  std::vector<bool> dates_;
   std::vector<std::optional<std::string>> origins_;
   std::vector<int64_t> rowids_;
   mutable std::vector<Value> row_;

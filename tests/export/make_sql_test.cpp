@@ -406,7 +406,10 @@ class CountingRows : public Recordset {
   void MoveFirst() override { position_ = 0; }
   void MoveLast() override { position_ = rows_ - 1; }
   void MoveNext() override { ++position_; }
-  Value Field(std::string_view) const override { return Value(position_); }
+  const Value& Field(std::string_view) const override {
+    current_ = Value(position_);
+    return current_;
+  }
   void Edit() override {}
   void SetField(std::string_view, const Value&) override {}
   void Update() override {}
@@ -417,6 +420,7 @@ class CountingRows : public Recordset {
  private:
   int64_t rows_;
   int64_t position_ = -1;
+  mutable Value current_;
 };
 
 // A backlog beyond a 16-bit count would otherwise fail at every run.
