@@ -48,6 +48,7 @@ std::string CardExport::SourceQuery() const {
 // one cut short before this export, is marked without a second line.
 void CardExport::ExportRow() {
   step_ = 5;
+  ReadFees(run_);
   marks_->BeginRow(*rows_, "Credit2");
   if (!SentWithItsSale()) {
     Script().Write(CardItemInsert(run_, *rows_, SignNameForm::Text));
@@ -68,7 +69,7 @@ bool CardExport::SentWithItsSale() {
       OpenRows(data_.get(), std::string(kCardQueryColumns) +
                                 "       [no] as sNo, is_cancel, kind, kind2, is_credit, c_upload, "
                                 "void, SignName  FROM Credit2  Where s_id=?   And c_upload = -1",
-                       dbOpenDynaset, {ToLng(rows_->Field("s_id"))});
+                       dbOpenSnapshot, {ToLng(rows_->Field("s_id"))});
   bool sent = false;
   VisitRows(*copies, [&] { sent = sent || SamePayment(*copies, *rows_); });
   copies->Close();

@@ -49,6 +49,10 @@ const std::map<std::string, Value>& Fees(const ExportSettings& run) {
 
 }  // namespace
 
+void ReadFees(const ExportSettings& run) {
+  Fees(run);
+}
+
 // A kind without a fee row has rate 0; a rate that is null or out of range is
 // reported and counts as 0.
 int16_t Rate_call(const ExportSettings& run, const std::string& cardKind) {
@@ -74,7 +78,7 @@ bool SamePayment(const Recordset& one, const Recordset& other) {
 
 std::string CardItemInsert(const ExportSettings& run, const Recordset& card,
                            SignNameForm signName) {
-  Fees(run);
+  ReadFees(run);
   const int16_t rate = Rate_call(run, card.Field("card_kind").Text());
   const Value price = card.Field("price_cards");
   const int32_t net = rate == 0 ? 0 : ToLng(Value(ToDbl(price) * (1 - rate * 0.01)));

@@ -21,6 +21,12 @@ inline constexpr char kCardQueryColumns[] =
 // absolute value of the number in SignName, the card export the text.
 enum class SignNameForm { AbsoluteNumber, Text };
 
+// Reads the run's fee table unless it is read already; raises when it cannot
+// be read. It is read through a connection of its own: an export whose read
+// span holds config.mdb must read it before the span begins, or a till
+// waiting there to commit would hold that connection off until it times out.
+void ReadFees(const ExportSettings& run);
+
 // The insert of the current row of a card query (columns under the query's
 // aliases); the fee rate comes from the run's fee table through Rate_call.
 // Raises when the fee table cannot be read.
