@@ -56,16 +56,25 @@ for size in $sizes; do
   shops+=("$shop")
 done
 
+# Runs one benchmark and shows its table on stderr as well, through the same
+# descriptor: tee /dev/stderr would open a log file again and truncate it.
+logged() {
+  local out
+  out=$("$@") || return
+  echo "$out" >&2
+  echo "$out"
+}
+
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 # Before and after take turns on each shop, so a change of load hits both.
 before_tables=""
 after_tables=""
 for shop in "${shops[@]}"; do
   if [ -n "$before" ]; then
-    before_tables+=$("$before_build"/bench/ferrix_scaling "$before_build/bench-work" "$shop" |
-      tee /dev/stderr)$'\n'
+    before_tables+=$(logged "$before_build"/bench/ferrix_scaling \
+      "$before_build/bench-work" "$shop")$'\n'
   fi
-  after_tables+=$("$build"/bench/ferrix_scaling "$build/bench-work" "$shop" | tee /dev/stderr)$'\n'
+  after_tables+=$(logged "$build"/bench/ferrix_scaling "$build/bench-work" "$shop")$'\n'
 done
 # One header for the rows of all the runs.
 table=$(awk '/^\| Pending sales |^\|---/ && seen[$0]++ { next } 1' <<<"$after_tables")
