@@ -6,18 +6,41 @@
 # gzip -c.
 # FERRIX_BENCH_BUILD names the build folder (default build-bench);
 # FERRIX_BENCH_SIZES overrides the sizes for a quick look (the table is then
-# not written).
+# not written); FERRIX_BENCH_JOBS caps the build's parallel jobs (default: all
+# cores). FERRIX_BENCH_BEFORE names a commit whose own benchmark generates the
+# script on the same shops, each size right before the current one, for a
+# before-and-after table (default 87afcb1, the commit before the speed work on
+# generation; empty: no comparison).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 build=${FERRIX_BENCH_BUILD:-build-bench}
 sizes=${FERRIX_BENCH_SIZES:-10000 100000 1000000}
+jobs=${FERRIX_BENCH_JOBS:-$(nproc)}
+before=${FERRIX_BENCH_BEFORE-87afcb1}
 sales_per_day=1000
 
 # The sources as built: the commit, "-dirty" with uncommitted changes.
 commit=$(git describe --always --dirty 2>/dev/null || echo unknown)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" --target ferrix_scaling ferrix_row_costs
+cmake --build "$build" -j "$jobs" --target ferrix_scaling ferrix_row_costs
+
+# The before commit's sources are unpacked once and built in a folder of their
+# own; another commit replaces both.
+if [ -n "$before" ]; then
+  before_commit=$(git rev-parse --verify "$before^{commit}")
+  before_short=$(git rev-parse --short "$before_commit")
+  before_src=$build/before-src
+  before_build=$build/before
+  if [ "$(cat "$before_src/.commit" 2>/dev/null)" != "$before_commit" ]; then
+    rm -rf "$before_src" "$before_build"
+    mkdir -p "$before_src"
+    git archive "$before_commit" | tar -x -C "$before_src"
+    echo "$before_commit" >"$before_src/.commit"
+  fi
+  cmake -S "$before_src" -B "$before_build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$before_build" -j "$jobs" --target ferrix_scaling
+fi
 
 # A shop is made once per size and kept; a half-made one is made again.
 shops=()
@@ -33,8 +56,32 @@ for size in $sizes; do
   shops+=("$shop")
 done
 
+# Runs one benchmark and shows its table on stderr as well, through the same
+# descriptor: tee /dev/stderr would open a log file again and truncate it.
+logged() {
+  local out
+  out=$("$@") || return
+  echo "$out" >&2
+  echo "$out"
+}
+
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-table=$("$build"/bench/ferrix_scaling "$build/bench-work" "${shops[@]}" | tee /dev/stderr)
+# Before and after take turns on each shop, so a change of load hits both.
+before_tables=""
+after_tables=""
+for shop in "${shops[@]}"; do
+  if [ -n "$before" ]; then
+    before_tables+=$(logged "$before_build"/bench/ferrix_scaling \
+      "$before_build/bench-work" "$shop")$'\n'
+  fi
+  after_tables+=$(logged "$build"/bench/ferrix_scaling "$build/bench-work" "$shop")$'\n'
+done
+# One header for the rows of all the runs.
+table=$(awk '/^\| Pending sales |^\|---/ && seen[$0]++ { next } 1' <<<"$after_tables")
+comparison=""
+if [ -n "$before" ]; then
+  comparison=$(scripts/before_after.py "$before_tables" "$after_tables")
+fi
 whole=""
 for size in $sizes; do
   if [ "$size" = 100000 ]; then
@@ -46,6 +93,7 @@ for size in $sizes; do
 done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "$table"
+[ -z "$comparison" ] || echo "$comparison"
 echo "$whole"
 [ -z "${FERRIX_BENCH_SIZES:-}" ] || exit 0
 
@@ -68,7 +116,20 @@ for the point-of-sale program writes to data.mdb and config.mdb every 10 ms in
 short transactions; this is the longest any of them waited for its lock.
 
 ${table}
+${comparison:+
+## Before and after
 
+Script generation on the same shops by this benchmark as built from an earlier
+commit (before) and from this one (after): on each shop the two run one right
+after the other, so that a change of load hits both alike. *.dump s* is the
+after run's; each ratio to .dump is against its own run's .dump. *Speed-up* is
+the before run's CPU time over the after run's (from the CPU rates of Sales/s,
+which keep more digits than the times).
+
+${comparison}
+
+Before: commit ${before_short}; after: commit ${commit}.
+}
 ## A whole run
 
 One whole pending run of the \`ferrix\` program on the shop of 100,000 sales:
