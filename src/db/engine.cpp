@@ -122,6 +122,20 @@ KeptStatement Connection::Prepared(const std::string& sql) {
   return kept;
 }
 
+const std::optional<std::string>& Connection::TableName(const std::string& name) {
+  if (const auto known = tables_.find(name); known != tables_.end()) return known->second;
+  const SharedStatement statement =
+      Prepared("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE")
+          .statement;
+  Bind(statement.get(), 1, Value(name));
+  std::optional<std::string> table;
+  if (Step(statement.get())) {
+    table = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
+  }
+  sqlite3_reset(statement.get());
+  return tables_.emplace(name, std::move(table)).first->second;
+}
+
 void Connection::Close() {
   if (!database_) return;
   statements_.clear();

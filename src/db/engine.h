@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -77,12 +78,16 @@ class Connection {
   // Prepare does; TryPrepared gives a null statement instead.
   KeptStatement Prepared(const std::string& sql);
   KeptStatement TryPrepared(const std::string& sql);
+  // The actual name of a table of the file (found ignoring letter case), or
+  // nothing for a view or no table; looked up once per name.
+  const std::optional<std::string>& TableName(const std::string& name);
   // Closes once the statements lent out are finalized too.
   void Close();
 
  private:
   sqlite3* database_;
   std::unordered_map<std::string, KeptStatement> statements_;
+  std::unordered_map<std::string, std::optional<std::string>> tables_;
 };
 
 // The connection a database shares with its recordsets.

@@ -166,21 +166,6 @@ class ForwardRecordset final : public RecordsetBase {
   size_t visited_ = 0;
 };
 
-// The actual name of a table of the file, or nothing for a view or no table.
-std::optional<std::string> TableName(Connection& connection, const std::string& name) {
-  const SharedStatement statement =
-      connection
-          .Prepared("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE")
-          .statement;
-  Bind(statement.get(), 1, Value(name));
-  std::optional<std::string> table;
-  if (Step(statement.get())) {
-    table = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
-  }
-  sqlite3_reset(statement.get());
-  return table;
-}
-
 // One table: the rowids of the result are kept, each row is read by its
 // rowid when visited and written back by it.
 class KeysetRecordset final : public RecordsetBase {
@@ -189,7 +174,7 @@ class KeysetRecordset final : public RecordsetBase {
   static std::unique_ptr<Recordset> Open(const SharedHandle& handle, const SingleTableQuery& query,
                                          const std::vector<Value>& parameters) {
     Connected(handle);
-    const std::optional<std::string> table = TableName(*handle, query.table);
+    const std::optional<std::string>& table = handle->TableName(query.table);
     if (!table) return nullptr;
     const SharedStatement keys = handle->TryPrepared("SELECT " + query.list + ", rowid FROM " +
                                                      query.tableToken + query.rest).statement;

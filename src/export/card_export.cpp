@@ -22,10 +22,18 @@ class CardExport final : public RowExport {
   std::string SourceQuery() const override;
   void WritePeriodRemovals() override;
   void ExportRow() override;
-  void CloseMoreRows() override { CloseQuietly(data_); }
+  void CloseMoreRows() override {
+    CloseQuietly(saleCopies_);
+    CloseQuietly(outsideSales_);
+    CloseQuietly(data_);
+  }
   bool SentWithItsSale();
+  Recordset& SentCopies(int32_t sale);
 
+  static constexpr int32_t kOutsideSales = 0;
   std::unique_ptr<Database> data_;  // the data.mdb copies, opened when needed
+  std::unique_ptr<Recordset> saleCopies_;
+  std::unique_ptr<Recordset> outsideSales_;
 };
 
 void CardExport::WritePeriodRemovals() {
@@ -64,16 +72,26 @@ void CardExport::ExportRow() {
 // A resend replaces the period's card rows with the config.mdb copies.
 bool CardExport::SentWithItsSale() {
   if (run_.ResendPeriod) return false;
+  Recordset& copies = SentCopies(ToLng(rows_->Field("s_id")));
+  bool sent = false;
+  VisitRows(copies, [&] { sent = sent || SamePayment(copies, *rows_); });
+  return sent;
+}
+
+// The payments outside sales all have s_id 0, so their copies are read once:
+// read for each of them, they would cost the square of their number.
+Recordset& CardExport::SentCopies(int32_t sale) {
+  if (sale == kOutsideSales && outsideSales_) return *outsideSales_;
   if (!data_) JetOpenDB(data_, run_.DataDbPath, run_.LogPath);
   std::unique_ptr<Recordset> copies =
       OpenRows(data_.get(), std::string(kCardQueryColumns) +
                                 "       [no] as sNo, is_cancel, kind, kind2, is_credit, c_upload, "
                                 "void, SignName  FROM Credit2  Where s_id=?   And c_upload = -1",
-                       dbOpenSnapshot, {ToLng(rows_->Field("s_id"))});
-  bool sent = false;
-  VisitRows(*copies, [&] { sent = sent || SamePayment(*copies, *rows_); });
-  copies->Close();
-  return sent;
+               dbOpenSnapshot, {sale});
+  std::unique_ptr<Recordset>& kept = sale == kOutsideSales ? outsideSales_ : saleCopies_;
+  CloseQuietly(kept);
+  kept = std::move(copies);
+  return *kept;
 }
 
 }  // namespace

@@ -157,25 +157,29 @@ void MarkBatch::Journal() const {
   JournalBatch(journalPath_, batch);
 }
 
-// Each row's marks stand together: a savepoint per row.
+// Each row's marks stand together: a savepoint for a row with several (one
+// statement stands or fails by itself).
 size_t MarkBatch::SetMarks(std::optional<Error>& refusal) {
   sqlite3* handle = database_.handle();
   size_t next = 0;
   for (size_t row = 0; row < rows_.size(); ++row) {
-    RunKept("SAVEPOINT mark_row");
+    size_t end = next;
+    while (end < marks_.size() && marks_[end].row == row) ++end;
+    const bool several = end - next > 1;
+    if (several) RunKept("SAVEPOINT mark_row");
     try {
-      for (; next < marks_.size() && marks_[next].row == row; ++next) {
-        Run(Prepared(marks_[next].sql), marks_[next].values);
-      }
+      for (; next < end; ++next) Run(Prepared(marks_[next].sql), marks_[next].values);
     } catch (const Error& e) {
       // A failure that ended the transaction takes the whole batch with it.
       if (sqlite3_get_autocommit(handle)) throw;
-      RunKept("ROLLBACK TO mark_row");
-      RunKept("RELEASE mark_row");
+      if (several) {
+        RunKept("ROLLBACK TO mark_row");
+        RunKept("RELEASE mark_row");
+      }
       refusal = e;
       return row;
     }
-    RunKept("RELEASE mark_row");
+    if (several) RunKept("RELEASE mark_row");
   }
   return rows_.size();
 }

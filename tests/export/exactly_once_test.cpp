@@ -144,27 +144,33 @@ TEST_F(ExactlyOnceTest, RowChangedAfterItWasReadIsLeftForTheNextRun) {
 // A payment added to a sale changed after its upload is in both copies of
 // Credit2: it goes out once, with the sale's card rows, and both copies are
 // marked. So does one whose sale went out with it in a run cut short before
-// the card payment export (its data.mdb copy is marked, sale 9).
+// the card payment export (its data.mdb copy is marked, sale 9), or one
+// outside sales (s_id 0) whose copy is marked; the copies of those are read
+// once, so the lookups between them must not disturb them.
 TEST_F(ExactlyOnceTest, CardPaymentOfAChangedSaleGoesOutOnce) {
   InsertSales({"2024-03-15"});
   Exec(DataDb(), "UPDATE Selling SET c_upload = 0, cc_upload = -1");
   for (const std::string& db : {DataDb(), ConfigDb()}) {
-    const std::string sentWithSale9 = db == DataDb() ? "-1" : "0";
+    const std::string sentEarlier = db == DataDb() ? "-1" : "0";
     Exec(db, std::string("INSERT INTO Credit2 ") + kCardColumns +
                  " VALUES (1, '2403151000', '2024-03-15', 'BC', 1000, '1', -1),"
+                 " (0, '2403151100', '2024-03-15', 'BC', 700, '6', 0),"
                  " (1, '2403151200', '2024-03-15', 'BC', 500, '2', 0),"
                  " (7, '2403151300', '2024-03-15', 'BC', 800, '3', 0),"
-                 " (9, '2403151400', '2024-03-15', 'BC', 900, '4', " +
-                 sentWithSale9 + ")");
+                 " (0, '2403151350', '2024-03-15', 'BC', 300, '5', " + sentEarlier + "),"
+                 " (9, '2403151400', '2024-03-15', 'BC', 900, '4', " + sentEarlier + ")");
   }
 
   EXPECT_TRUE(MakeScript().done);
 
+  // The sale's two, the other sale's payment and the unsent one outside sales.
   const Strings cards = Lines("Insert Into CardItemTB");
-  ASSERT_EQ(cards.size(), 3u);  // the sale's two, and the other sale's payment
-  EXPECT_NE(cards[2].find("Values (7, "), std::string::npos);
+  ASSERT_EQ(cards.size(), 4u);
+  EXPECT_NE(cards[2].find("Values (0, "), std::string::npos);
+  EXPECT_NE(cards[2].find(", 700, "), std::string::npos) << cards[2];
+  EXPECT_NE(cards[3].find("Values (7, "), std::string::npos);
   EXPECT_EQ(Query(ConfigDb(), "SELECT c_upload FROM Credit2 ORDER BY rowid"),
-            (Strings{"-1", "-1", "-1", "-1"}));
+            (Strings{"-1", "-1", "-1", "-1", "-1", "-1"}));
 }
 
 // A card fee table that cannot be read stops the export before the payment
