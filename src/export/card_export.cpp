@@ -1,8 +1,11 @@
 // Card payments of config.mdb into CardItemTB.
+#include <optional>
+
 #include "db/convert.h"
 #include "export/card_item.h"
 #include "export/export.h"
 #include "export/mark_batch.h"
+#include "export/read_span.h"
 #include "export/row_export.h"
 #include "export/script_procedure.h"
 #include "export/script_run.h"
@@ -25,6 +28,7 @@ class CardExport final : public RowExport {
   void CloseMoreRows() override {
     CloseQuietly(saleCopies_);
     CloseQuietly(outsideSales_);
+    copyReads_.reset();
     CloseQuietly(data_);
   }
   bool SentWithItsSale();
@@ -32,6 +36,7 @@ class CardExport final : public RowExport {
 
   static constexpr int32_t kOutsideSales = 0;
   std::unique_ptr<Database> data_;  // the data.mdb copies, opened when needed
+  std::optional<ReadSpan> copyReads_;
   std::unique_ptr<Recordset> saleCopies_;
   std::unique_ptr<Recordset> outsideSales_;
 };
@@ -82,12 +87,14 @@ bool CardExport::SentWithItsSale() {
 // read for each of them, they would cost the square of their number.
 Recordset& CardExport::SentCopies(int32_t sale) {
   if (sale == kOutsideSales && outsideSales_) return *outsideSales_;
-  if (!data_) JetOpenDB(data_, run_.DataDbPath, run_.LogPath);
+  if (!data_ && JetOpenDB(data_, run_.DataDbPath, run_.LogPath)) copyReads_.emplace(*data_);
+  if (copyReads_) copyReads_->BeginRow();
   std::unique_ptr<Recordset> copies =
       OpenRows(data_.get(), std::string(kCardQueryColumns) +
                                 "       [no] as sNo, is_cancel, kind, kind2, is_credit, c_upload, "
                                 "void, SignName  FROM Credit2  Where s_id=?   And c_upload = -1",
                dbOpenSnapshot, {sale});
+  copyReads_->EndRow();
   std::unique_ptr<Recordset>& kept = sale == kOutsideSales ? outsideSales_ : saleCopies_;
   CloseQuietly(kept);
   kept = std::move(copies);

@@ -41,7 +41,8 @@ MarkBatch::MarkBatch(Database& database, MarkScope scope, std::string journalPat
     : database_(database),
       scope_(scope),
       journalPath_(std::move(journalPath)),
-      batchStart_(Script().Length()) {}
+      batchStart_(Script().Length()),
+      span_(database) {}
 
 MarkBatch::~MarkBatch() {
   if (!finished_) Abandon();
@@ -52,7 +53,7 @@ void MarkBatch::BeginRow(const Recordset& row, std::string_view table,
   if (rows_.empty()) openedAt_ = TickCount();
   rows_.push_back({Script().Length(), marks_.size()});
   rowOpen_ = true;
-  BeginRead();
+  span_.BeginRow();
   guardRow_ = -1;
   if (unchanged.empty()) return;
   std::string select;
@@ -102,9 +103,7 @@ void MarkBatch::Collect(const Recordset& row, std::string_view table, std::strin
 
 void MarkBatch::EndRow() {
   rowOpen_ = false;
-  const bool spanDone = readRows_ >= kReadSpanRows ||
-                        static_cast<uint32_t>(TickCount() - readSince_) >= kReadSpanMilliseconds;
-  if (spanDone) EndRead();
+  span_.EndRow();
   if (scope_ == MarkScope::Whole) return;
   const bool full = rows_.size() >= static_cast<size_t>(kMarkBatchRows);
   if (full || static_cast<uint32_t>(TickCount() - openedAt_) >= kMarkBatchMilliseconds) Commit();
@@ -119,7 +118,7 @@ void MarkBatch::Finish() {
 // its statements and those of the rows after it are cut from the script.
 // A transaction that cannot begin or commit cuts the whole batch.
 void MarkBatch::Commit() {
-  EndRead();
+  span_.End();
   if (!marks_.empty()) Journal();
   Script().Sync();
   std::optional<Error> refusal;
@@ -194,22 +193,6 @@ void MarkBatch::CommitTransaction() {
   }
 }
 
-void MarkBatch::BeginRead() {
-  if (!reading_) {
-    database_.BeginRead();
-    reading_ = true;
-    readRows_ = 0;
-    readSince_ = TickCount();
-  }
-  ++readRows_;
-}
-
-void MarkBatch::EndRead() {
-  if (!reading_) return;
-  reading_ = false;
-  database_.EndRead();
-}
-
 void MarkBatch::RunKept(const std::string& sql) {
   Run(Prepared(sql), {});
 }
@@ -220,7 +203,7 @@ void MarkBatch::Abandon() {
   try {
     if (scope_ == MarkScope::Whole) {
       Script().TruncateTo(batchStart_);
-      EndRead();
+      span_.End();
       return;
     }
     if (rowOpen_) {

@@ -22,6 +22,7 @@
 #include "db/engine.h"
 #include "db/jet.h"
 #include "db/value.h"
+#include "export/read_span.h"
 #include "log/log.h"
 
 namespace ferrix {
@@ -30,12 +31,6 @@ namespace ferrix {
 // first.
 constexpr int kMarkBatchRows = 500;
 constexpr uint32_t kMarkBatchMilliseconds = 1000;
-
-// The reads of consecutive rows share one read transaction, which takes the
-// file's lock once, for up to this many rows or this much time: the till
-// waits no longer than that to write.
-constexpr int kReadSpanRows = 64;
-constexpr uint32_t kReadSpanMilliseconds = 5;
 
 // c_upload of a row that has been exported (Jet's true).
 constexpr int kUploaded = -1;
@@ -104,8 +99,6 @@ class MarkBatch {
   void Journal() const;
   size_t SetMarks(std::optional<Error>& refusal);
   void CommitTransaction();
-  void BeginRead();
-  void EndRead();
   void RunKept(const std::string& sql);
   void Abandon();
   engine::Statement& Prepared(const std::string& sql);
@@ -124,10 +117,7 @@ class MarkBatch {
   std::vector<Value> guardValues_;
   bool rowGone_ = false;  // deleted before it was read
   bool rowOpen_ = false;  // between BeginRow and EndRow
-  // The read transaction of the current span of rows.
-  bool reading_ = false;
-  int readRows_ = 0;
-  uint32_t readSince_ = 0;
+  ReadSpan span_;  // the read transaction of the current span of rows
   std::map<std::string, engine::Statement> statements_;
   bool finished_ = false;
 };
