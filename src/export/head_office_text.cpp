@@ -1,32 +1,51 @@
 #include "export/head_office_text.h"
 
+#include <string_view>
+#include <variant>
+
 namespace ferrix {
+namespace {
 
 // Besides the apostrophe and the backslash, line breaks and NUL are written
 // as the server's escapes (\r, \n, \0): the upload script holds one statement
 // a line, and a remark typed on two lines must not split its statement.
-std::string SqlStr(const Value& value) {
-  std::string escaped;
-  for (char c : value.Text()) {
+void AppendEscaped(std::string& out, std::string_view text) {
+  for (char c : text) {
     switch (c) {
       case '\r':
-        escaped += "\\r";
+        out += "\\r";
         break;
       case '\n':
-        escaped += "\\n";
+        out += "\\n";
         break;
       case '\0':
-        escaped += "\\0";
+        out += "\\0";
         break;
       case '\'':
       case '\\':
-        escaped += '\\';
+        out += '\\';
         [[fallthrough]];
       default:
-        escaped += c;
+        out += c;
     }
   }
+}
+
+}  // namespace
+
+std::string SqlStr(const Value& value) {
+  std::string escaped;
+  AppendSqlStr(escaped, value);
   return escaped;
+}
+
+void AppendSqlStr(std::string& out, const Value& value) {
+  // A text is escaped where it stands; other values through their text.
+  if (const auto* text = std::get_if<std::string>(&value.data())) {
+    AppendEscaped(out, *text);
+  } else {
+    AppendEscaped(out, value.Text());
+  }
 }
 
 }  // namespace ferrix

@@ -11,5 +11,7 @@ namespace ferrix {
 // The value's standard text with the apostrophe, the backslash, line breaks
 // and NUL escaped.
 std::string SqlStr(const Value& value);
+// The same, appended to out.
+void AppendSqlStr(std::string& out, const Value& value);
 
 }  // namespace ferrix

@@ -1,5 +1,6 @@
 #include "export/script_procedure.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -196,31 +197,46 @@ std::string PeriodRows(const ExportSettings& run) {
 InsertStatement::InsertStatement(std::string_view table, std::string_view afterColumns,
                                  std::string_view beforeValues)
     : head_("Insert Into " + std::string(table) + " ("),
-      middle_(std::string(afterColumns) + std::string(beforeValues)) {}
+      middle_(std::string(afterColumns) + std::string(beforeValues)) {
+  // Room for a wide row, so that building it seldom grows the texts.
+  columns_.reserve(1024);
+  values_.reserve(1024);
+}
 
 void InsertStatement::Text(std::string_view column, const Value& value) {
-  Quoted(column, SqlStr(value));
+  NextColumn(column);
+  values_ += '\'';
+  AppendSqlStr(values_, value);
+  values_ += '\'';
 }
 
 void InsertStatement::Number(std::string_view column, int64_t value) {
-  Add(column, std::to_string(value));
+  NextColumn(column);
+  char digits[24];
+  values_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
 void InsertStatement::Quoted(std::string_view column, std::string_view text) {
-  Add(column, "'" + std::string(text) + "'");
+  NextColumn(column);
+  values_ += '\'';
+  values_ += text;
+  values_ += '\'';
 }
 
-void InsertStatement::Add(std::string_view column, std::string_view value) {
+// The column, and the separator before its value.
+void InsertStatement::NextColumn(std::string_view column) {
   if (!columns_.empty()) {
     columns_ += ", ";
     values_ += ", ";
   }
   columns_ += column;
-  values_ += value;
 }
 
 std::string InsertStatement::Statement() const {
-  return head_ + columns_ + middle_ + values_ + ");";
+  std::string statement;
+  statement.reserve(head_.size() + columns_.size() + middle_.size() + values_.size() + 2);
+  statement.append(head_).append(columns_).append(middle_).append(values_).append(");");
+  return statement;
 }
 
 }  // namespace ferrix

@@ -90,7 +90,7 @@ class InsertStatement {
   std::string Statement() const;
 
  private:
-  void Add(std::string_view column, std::string_view value);
+  void NextColumn(std::string_view column);
 
   std::string head_;
   std::string columns_;
