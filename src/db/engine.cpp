@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <bit>
+#include <cstdint>
+
 #include "db/jet.h"
 #include "db/sql_text.h"
 #include "log/log.h"
@@ -83,7 +86,9 @@ sqlite3* Connected(const SharedHandle& handle) {
 }
 
 ColumnLayout::ColumnLayout(sqlite3_stmt* statement)
-    : names_(sqlite3_column_count(statement)), dates_(names_.size()) {
+    : names_(sqlite3_column_count(statement)),
+      dates_(names_.size()),
+      recent_(names_.empty() ? 0 : std::bit_ceil(4 * names_.size())) {
   for (size_t i = 0; i < names_.size(); ++i) {
     names_[i] = sqlite3_column_name(statement, static_cast<int>(i));
     dates_[i] = IsDateType(sqlite3_column_decltype(statement, static_cast<int>(i)));
@@ -91,6 +96,22 @@ ColumnLayout::ColumnLayout(sqlite3_stmt* statement)
 }
 
 size_t ColumnLayout::Index(std::string_view name) const {
+  constexpr size_t kProbes = 8;
+  if (recent_.empty()) return Lookup(name);
+  const auto address = reinterpret_cast<uintptr_t>(name.data());
+  const size_t mask = recent_.size() - 1;
+  for (size_t probe = 0; probe < kProbes && probe <= mask; ++probe) {
+    Recent& recent = recent_[(address + probe) & mask];
+    if (!recent.address) {
+      recent = {name.data(), std::string(name), Lookup(name)};
+      return recent.column;
+    }
+    if (recent.address == name.data() && recent.name == name) return recent.column;
+  }
+  return Lookup(name);
+}
+
+size_t ColumnLayout::Lookup(std::string_view name) const {
   if (const auto known = positions_.find(name); known != positions_.end()) return known->second;
   for (size_t i = 0; i < names_.size(); ++i) {
     if (EqualsNoCase(names_[i], name)) {

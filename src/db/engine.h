@@ -51,15 +51,27 @@ class ColumnLayout {
   size_t Index(std::string_view name) const;
 
  private:
+  size_t Lookup(std::string_view name) const;
+
   struct NameHash {
     using is_transparent = void;
     size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+
+  // The names found before, by the address of their text: callers name
+  // fields by their literals, so most lookups end here without hashing a
+  // name; the text is compared all the same.
+  struct Recent {
+    const char* address = nullptr;
+    std::string name;
+    size_t column = 0;
   };
 
   std::vector<std::string> names_;
   std::vector<bool> dates_;
   // Names as the callers spell them, added as they are first asked for.
   mutable std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> positions_;
+  mutable std::vector<Recent> recent_;  // a power of two, four per column
 };
 using SharedLayout = std::shared_ptr<const ColumnLayout>;
 

@@ -1,5 +1,6 @@
 #include "export/head_office_text.h"
 
+#include <algorithm>
 #include <string_view>
 #include <variant>
 
@@ -9,9 +10,16 @@ namespace {
 // Besides the apostrophe and the backslash, line breaks and NUL are written
 // as the server's escapes (\r, \n, \0): the upload script holds one statement
 // a line, and a remark typed on two lines must not split its statement.
+bool NeedsEscape(char c) {
+  return c == '\r' || c == '\n' || c == '\0' || c == '\'' || c == '\\';
+}
+
 void AppendEscaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
+  for (auto plain = text.begin(); plain != text.end();) {
+    const auto special = std::find_if(plain, text.end(), NeedsEscape);
+    out.append(plain, special);
+    if (special == text.end()) break;
+    switch (*special) {
       case '\r':
         out += "\\r";
         break;
@@ -21,13 +29,11 @@ void AppendEscaped(std::string& out, std::string_view text) {
       case '\0':
         out += "\\0";
         break;
-      case '\'':
-      case '\\':
+      default:  // the apostrophe and the backslash
         out += '\\';
-        [[fallthrough]];
-      default:
-        out += c;
+        out += *special;
     }
+    plain = special + 1;
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -62,17 +64,33 @@ bool IsAscii(std::string_view text) {
 
 size_t OneByte(std::string_view) { return 1; }
 
+// Looks texts up without copying them.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
 // The texts that are not ASCII (names, the shop's group and trade name) come
 // back row after row: each is converted once. No UTF-8 character holds an
 // ASCII byte, so a text converts piece by piece alike.
 const std::string& ToAnsiOnce(std::string_view utf8) {
   constexpr size_t kKeptTexts = 4096;
   thread_local Converter toCp949("CP949", "UTF-8");
-  thread_local std::unordered_map<std::string, std::string> converted;
-  const std::string text(utf8);
-  if (const auto known = converted.find(text); known != converted.end()) return known->second;
+  thread_local std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> converted;
+  if (const auto known = converted.find(utf8); known != converted.end()) return known->second;
   if (converted.size() >= kKeptTexts) converted.clear();
-  return converted.emplace(text, toCp949.Convert(utf8, Utf8SequenceLength)).first->second;
+  return converted.emplace(utf8, toCp949.Convert(utf8, Utf8SequenceLength)).first->second;
+}
+
+// The first byte from `from` on that is not ASCII; script lines are mostly
+// ASCII, so they are scanned eight bytes at a time.
+const char* FirstNotAscii(const char* from, const char* end) {
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  for (uint64_t word; end - from >= 8; from += 8) {
+    std::memcpy(&word, from, 8);
+    if (word & kHighBits) break;
+  }
+  return std::find_if_not(from, end, [](char c) { return IsAscii(c); });
 }
 
 }  // namespace
@@ -80,11 +98,12 @@ const std::string& ToAnsiOnce(std::string_view utf8) {
 std::string ToAnsi(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  for (auto ascii = utf8.begin(); ascii != utf8.end();) {
-    const auto other = std::find_if_not(ascii, utf8.end(), [](char c) { return IsAscii(c); });
+  const char* const end = utf8.data() + utf8.size();
+  for (const char* ascii = utf8.data(); ascii != end;) {
+    const char* other = FirstNotAscii(ascii, end);
     out.append(ascii, other);
-    ascii = std::find_if(other, utf8.end(), [](char c) { return IsAscii(c); });
-    if (other != ascii) out += ToAnsiOnce(std::string_view(other, ascii));
+    ascii = std::find_if(other, end, [](char c) { return IsAscii(c); });
+    if (other != ascii) out += ToAnsiOnce(std::string_view(other, ascii - other));
   }
   return out;
 }

@@ -164,6 +164,26 @@ TEST_F(JetTest, ValuesComeBackTypedAndDateColumnsAsDates) {
   EXPECT_EQ(view->Field("plain"), Value("2009-03-14")) << "an expression has no declared type";
 }
 
+// Field names are remembered by where their text lies: a name rewritten in
+// the same buffer, or spelt in other letter case, must still find its own
+// column, on every recordset that shares the query.
+TEST_F(JetTest, FieldNamesFindTheirColumnWhateverTheirBuffer) {
+  AddSales();
+  auto database = OpenShop();
+  for (int opening = 0; opening < 3; ++opening) {
+    auto sale = Query(database.get(), "SELECT * FROM Selling WHERE s_ID = 2");
+    std::string name = "Price";
+    EXPECT_EQ(sale->Field(name), Value(int64_t{200}));
+    name = "rDATE";  // the same buffer, another column
+    EXPECT_EQ(sale->Field(name), Value(DateTime::FromParts(2009, 3, 14)));
+    name = "price";
+    EXPECT_EQ(sale->Field(name), Value(int64_t{200}));
+    name = "pricE_";
+    EXPECT_EQ(RaisedCode([&] { sale->Field(name); }), kItemNotFound);
+    EXPECT_EQ(sale->Field("S_ID"), Value(int64_t{2}));
+  }
+}
+
 TEST_F(JetTest, PendingRowsAreEachVisitedOnceWhileMarked) {
   AddSales();
   auto database = OpenShop();
