@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "db/engine.h"
@@ -40,6 +41,7 @@ std::map<std::string, uint32_t>& CheckedFiles() {
 struct DateColumn {
   std::string table;  // both quoted for the statements
   std::string column;
+  bool indexed;  // the first column of a whole index in the binary order
 };
 
 std::vector<std::string> ColumnTexts(sqlite3* database, const std::string& sql, int column) {
@@ -49,6 +51,18 @@ std::vector<std::string> ColumnTexts(sqlite3* database, const std::string& sql, 
     texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), column)));
   }
   return texts;
+}
+
+// Whether a whole index of the table begins with the column in the binary
+// order: its distinct values can then be read from the index alone.
+bool LeadsAnIndex(sqlite3* database, const std::string& table, const std::string& column) {
+  Statement leads = Prepare(database,
+                            "SELECT 1 FROM pragma_index_list(?1) AS l, pragma_index_xinfo(l.name) "
+                            "AS i WHERE l.partial = 0 AND i.seqno = 0 AND i.coll = 'BINARY' AND "
+                            "i.name = ?2 COLLATE NOCASE");
+  sqlite3_bind_text(leads.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(leads.get(), 2, column.c_str(), -1, SQLITE_TRANSIENT);
+  return Step(leads.get());
 }
 
 std::vector<DateColumn> DateColumns(sqlite3* database) {
@@ -61,8 +75,9 @@ std::vector<DateColumn> DateColumns(sqlite3* database) {
     while (Step(info.get())) {
       const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1));
       if (!type || !EqualsNoCase(type, "DATE")) continue;
-      columns.push_back({QuoteName(table), QuoteName(reinterpret_cast<const char*>(
-                                               sqlite3_column_text(info.get(), 0)))});
+      const std::string column = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0));
+      columns.push_back(
+          {QuoteName(table), QuoteName(column), LeadsAnIndex(database, table, column)});
     }
   }
   return columns;
@@ -72,6 +87,34 @@ struct Rewrite {
   int64_t rowid;
   std::string text;
 };
+
+// The text of a date alone in the standard form, as the engine's GLOB
+// '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' matches it.
+bool IsStandardDateText(std::string_view text) {
+  if (text.size() != 10) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool dash = i == 4 || i == 7;
+    if (dash ? text[i] != '-' : (text[i] < '0' || text[i] > '9')) return false;
+  }
+  return true;
+}
+
+// Whether the column may hold a text in another form. An indexed column is
+// read one value per date from its index, which costs a fraction of reading
+// every row; any other column is read row by row all the same.
+bool MayHoldOddTexts(sqlite3* database, const DateColumn& date) {
+  if (!date.indexed) return true;
+  Statement values = TryPrepare(
+      database, "SELECT DISTINCT " + date.column + " COLLATE BINARY FROM " + date.table);
+  if (!values) return true;
+  while (Step(values.get())) {
+    if (sqlite3_column_type(values.get(), 0) != SQLITE_TEXT) continue;
+    const std::string_view text(reinterpret_cast<const char*>(sqlite3_column_text(values.get(), 0)),
+                                sqlite3_column_bytes(values.get(), 0));
+    if (!IsStandardDateText(text)) return true;
+  }
+  return false;
+}
 
 // The rows whose text reads as a date in another form; the standard form of
 // a date alone is matched by the engine, so only the others are parsed.
@@ -116,6 +159,7 @@ void NormaliseDateTexts(sqlite3* database, const std::string& path) {
   bool writing = false;
   try {
     for (const DateColumn& date : DateColumns(database)) {
+      if (!MayHoldOddTexts(database, date)) continue;
       const std::vector<Rewrite> rewrites = OddDateTexts(database, date);
       if (rewrites.empty()) continue;
       if (!writing) Exec(database, "BEGIN IMMEDIATE");

@@ -101,8 +101,12 @@ TEST_F(JetDialect, DateLiteralThatCannotBeReadIsAnError) {
   EXPECT_EQ(Count("SELECT * FROM Selling WHERE rDate = #2009-3-14#"), 1);
 }
 
-// The conversions read these as the day; the filters must find them too.
-TEST_F(JetDialect, DateWrittenInAnotherFormStillMatchesItsDay) {
+// The conversions read these as the day; the filters must find them too,
+// whether the dates are checked row by row or, with an index, by value.
+class DatesInAnotherForm : public JetDialect, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DatesInAnotherForm, StillMatchTheirDay) {
+  if (GetParam()) Execute("CREATE INDEX Selling_rDate ON Selling (rDate)");
   Execute(
       "INSERT INTO Selling VALUES (4, '2009-3-14', 400), (5, '2009-03-14 00:00:00', 500),"
       "(6, '2009-03-14T0:00', 600), (7, '2009-03-14 15:00', 700), (8, 'soon', 800)");
@@ -123,6 +127,8 @@ TEST_F(JetDialect, DateWrittenInAnotherFormStillMatchesItsDay) {
   Execute("INSERT INTO Selling VALUES (9, '2009-03-14 0:0:0', 900)");
   EXPECT_EQ(Count(day), 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(RowByRowOrByIndex, DatesInAnotherForm, ::testing::Bool());
 
 }  // namespace
 }  // namespace ferrix
