@@ -94,7 +94,7 @@ Recordset& CardExport::SentCopies(int32_t sale) {
                                 "       [no] as sNo, is_cancel, kind, kind2, is_credit, c_upload, "
                                 "void, SignName  FROM Credit2  Where s_id=?   And c_upload = -1",
                dbOpenSnapshot, {sale});
-  copyReads_->EndRow();
+  if (copyReads_) copyReads_->EndRow();
   std::unique_ptr<Recordset>& kept = sale == kOutsideSales ? outsideSales_ : saleCopies_;
   CloseQuietly(kept);
   kept = std::move(copies);
