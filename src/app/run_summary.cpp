@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <sstream>
+#include <cstdio>
 #include <string_view>
 
 #include "sysutil/file.h"
@@ -28,10 +28,23 @@ void CountLine(std::string_view line, std::vector<std::pair<std::string, int64_t
 std::vector<std::pair<std::string, int64_t>> CountInserts(const std::string& scriptPath) {
   std::vector<std::pair<std::string, int64_t>> counts;
   for (std::string_view table : kTables) counts.emplace_back(table, 0);
-  std::string script;
-  ReadWholeFile(scriptPath, script);
-  std::istringstream in(script);
-  for (std::string line; std::getline(in, line);) CountLine(line, counts);
+  std::FILE* file = OpenStream(scriptPath, "rb");
+  if (!file) return counts;
+  // A script can be gigabytes: it is read a block at a time, and only the
+  // line that a block ends in the middle of is carried over.
+  std::vector<char> block(1 << 20);
+  std::string lines;
+  size_t count = 0;
+  while ((count = std::fread(block.data(), 1, block.size(), file)) > 0) {
+    lines.append(block.data(), count);
+    size_t start = 0;
+    for (size_t end = 0; (end = lines.find('\n', start)) != std::string::npos; start = end + 1) {
+      CountLine(std::string_view(lines).substr(start, end - start), counts);
+    }
+    lines.erase(0, start);
+  }
+  CountLine(lines, counts);
+  std::fclose(file);
   return counts;
 }
 
