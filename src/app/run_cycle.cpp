@@ -72,14 +72,24 @@ void EndLeftoverCompressor() {
   MsgFile("Ferrix.exe ... Kills the Previous !!!!!!!!!!", Ctx().LogPath);
 }
 
+// A plain sleep between look-ups that ends early when our own compressor
+// ends meanwhile, so that the run does not idle for most of a pause after it.
+void PauseBetweenLookups(uint32_t pollMs, ChildProcess* own) {
+  if (!own || own->HasEnded()) return SleepMs(pollMs);
+  const uint32_t start = TickCount();
+  while (TickCount() - start < pollMs && !own->HasEnded()) {
+    SleepMs(std::min<uint32_t>(pollMs, 20));
+  }
+}
+
 // Waits while a compressor runs, sleeping without processing window events.
 // False when it still runs after limitMs.
-bool WaitForCompressor(uint32_t limitMs, uint32_t pollMs) {
+bool WaitForCompressor(uint32_t limitMs, uint32_t pollMs, ChildProcess* own = nullptr) {
   if (IsProcessExist(kCompressor, ReportProcessLookup) <= 0) return true;
   const uint32_t start = TickCount();
   while (IsProcessExist(kCompressor, ReportProcessLookup) > 0) {
     if (TickCount() - start > limitMs) return false;
-    SleepMs(pollMs);
+    PauseBetweenLookups(pollMs, own);
   }
   return true;
 }
@@ -124,7 +134,7 @@ void CompressScripts(const CycleLimits& limits) {
       continue;
     }
     Delay(limits.afterStartMs);
-    WaitForCompressor(limits.scriptWaitMs, limits.pollMs);
+    WaitForCompressor(limits.scriptWaitMs, limits.pollMs, compressor.get());
     compressor->HasEnded();
   }
 }
