@@ -37,6 +37,10 @@ void UploadScript::Sync() {
   if (failure_) Fail(failure_);
   WriteOut();
   if (const int error = SyncFile(fd_)) Fail(error);
+  // A backlog's script runs to gigabytes that only the compressor reads again:
+  // letting the cache grow by all of it costs more time than the writing, and
+  // crowds the till's databases out of memory.
+  DropSyncedPages(fd_);
 }
 
 void UploadScript::Close() {

@@ -30,6 +30,9 @@ int TruncateFile(int descriptor, int64_t length);
 int TruncateFile(const std::string& path, int64_t length);
 // Puts the file's data on stable storage.
 int SyncFile(int descriptor);
+// Lets the system drop the file's cached pages that are already on stable
+// storage; a hint, where the system takes one.
+void DropSyncedPages(int descriptor);
 // Puts the names in the folder on stable storage; a folder that cannot be
 // opened is left alone.
 int SyncFolder(const std::string& folder);

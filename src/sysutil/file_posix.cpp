@@ -87,6 +87,10 @@ int SyncFile(int descriptor) {
   return fsync(descriptor) == 0 ? 0 : errno;
 }
 
+void DropSyncedPages(int descriptor) {
+  posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
+}
+
 int SyncFolder(const std::string& folder) {
   const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return 0;

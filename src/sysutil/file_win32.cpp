@@ -193,6 +193,10 @@ int SyncFile(int descriptor) {
   return FlushFileBuffers(SystemHandle(descriptor)) ? 0 : LastSystemError();
 }
 
+void DropSyncedPages(int) {
+  // Windows keeps no hint for this; its cache manager ages the pages out.
+}
+
 int SyncFolder(const std::string&) {
   // Windows has no call that syncs a folder's names: NTFS journals them, and
   // replacements are written through.
