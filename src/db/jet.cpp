@@ -122,6 +122,12 @@ void RegisterFunction(sqlite3* database, const char* name, int arguments,
   }
 }
 
+// The engine counts its memory under a process-wide lock at every allocation,
+// and nothing here reads the count. It can be turned off only before the
+// engine's first use, hence at the start of the process.
+[[maybe_unused]] const bool kMemoryUncounted =
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+
 std::unique_ptr<Database> Connect(const std::string& path) {
   sqlite3* handle = nullptr;
   // Absolute, so that no path is taken for a "file:" URI. A connection is
