@@ -46,17 +46,21 @@ bool IsDateType(const char* declared) {
          EqualsNoCase(declared, "TIME");
 }
 
+// Read through the column's value: each column call of the engine's
+// interface pays for its error bookkeeping, and a text took three of them.
+// The value is used before the next step, on the connection's one thread.
 Value ColumnValue(sqlite3_stmt* statement, int column, bool isDate) {
-  switch (sqlite3_column_type(statement, column)) {
+  sqlite3_value* value = sqlite3_column_value(statement, column);
+  switch (sqlite3_value_type(value)) {
     case SQLITE_NULL:
       return {};
     case SQLITE_INTEGER:
-      return static_cast<int64_t>(sqlite3_column_int64(statement, column));
+      return static_cast<int64_t>(sqlite3_value_int64(value));
     case SQLITE_FLOAT:
-      return sqlite3_column_double(statement, column);
+      return sqlite3_value_double(value);
     default: {
-      const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-      std::string text(bytes ? bytes : "", sqlite3_column_bytes(statement, column));
+      const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+      std::string text(bytes ? bytes : "", sqlite3_value_bytes(value));
       if (isDate) {
         if (auto moment = DateTime::Parse(text)) return *moment;
       }
