@@ -65,16 +65,34 @@ logged() {
   echo "$out"
 }
 
+# A run of a few seconds varies by a third from one run to the next on a
+# shared machine, and noise only ever adds time: on the shops under a million
+# sales each build runs three times and its fastest run (in CPU time) counts.
+runs_on() {
+  if [ "$(basename "$1")" -lt 1000000 ]; then echo 3; else echo 1; fi
+}
+fastest() {
+  awk -F'|' '/^\| [0-9]/ { split($6, rate, /[()]/)
+                           if (best == "" || rate[2] + 0 > top) { best = $0; top = rate[2] + 0 }
+                           next }
+             !seen[$0]++ { print }
+             END { print best }'
+}
+timed() {
+  local shop=${*: -1} run
+  for ((run = 0; run < $(runs_on "$shop"); run++)); do "$@" || return; done | fastest
+}
+
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 # Before and after take turns on each shop, so a change of load hits both.
 before_tables=""
 after_tables=""
 for shop in "${shops[@]}"; do
   if [ -n "$before" ]; then
-    before_tables+=$(logged "$before_build"/bench/ferrix_scaling \
+    before_tables+=$(logged timed "$before_build"/bench/ferrix_scaling \
       "$before_build/bench-work" "$shop")$'\n'
   fi
-  after_tables+=$(logged "$build"/bench/ferrix_scaling "$build/bench-work" "$shop")$'\n'
+  after_tables+=$(logged timed "$build"/bench/ferrix_scaling "$build/bench-work" "$shop")$'\n'
 done
 # One header for the rows of all the runs.
 table=$(awk '/^\| Pending sales |^\|---/ && seen[$0]++ { next } 1' <<<"$after_tables")
@@ -105,6 +123,9 @@ One pending-mode run of script generation (\`FX_MakeSQL\`, every sale pending) o
 demo shops made by \`tools/make_shop.py\` (${sales_per_day} sales a day; each sale has
 1 to 4 items, a quarter of them a card payment, a third a customer sale).
 Each size runs in its own process; *Peak MB* is its maximum resident set.
+On the shops under a million sales each build runs three times and its
+fastest run (in CPU time) is shown: runs of a few seconds vary by a third
+from one to the next on this machine.
 *Statement lines* counts every SQL line of the script (sales, items, card
 payments, customer sales, attendance, removals, the daily summary).
 *.dump s* is \`sqlite3 data.mdb .dump > /dev/null\` plus the same for
