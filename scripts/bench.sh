@@ -66,21 +66,26 @@ logged() {
 }
 
 # A run of a few seconds varies by a third from one run to the next on a
-# shared machine, and noise only ever adds time: on the shops under a million
-# sales each build runs three times and its fastest run (in CPU time) counts.
+# shared machine, the export and .dump alike: on the shops under a million
+# sales each build runs three times, and the run whose export takes the
+# median multiple of its .dump's CPU time counts.
 runs_on() {
   if [ "$(basename "$1")" -lt 1000000 ]; then echo 3; else echo 1; fi
 }
-fastest() {
-  awk -F'|' '/^\| [0-9]/ { split($6, rate, /[()]/)
-                           if (best == "" || rate[2] + 0 > top) { best = $0; top = rate[2] + 0 }
-                           next }
+median_run() {
+  awk -F'|' '/^\| [0-9]/ { split($10, ratio, /[()]/); rows[++n] = $0; key[n] = ratio[2] + 0; next }
              !seen[$0]++ { print }
-             END { print best }'
+             END {
+               for (i = 1; i <= n; i++) {
+                 below = 0
+                 for (j = 1; j <= n; j++) below += key[j] < key[i] || (key[j] == key[i] && j < i)
+                 if (below == int((n - 1) / 2)) print rows[i]
+               }
+             }'
 }
 timed() {
   local shop=${*: -1} run
-  for ((run = 0; run < $(runs_on "$shop"); run++)); do "$@" || return; done | fastest
+  for ((run = 0; run < $(runs_on "$shop"); run++)); do "$@" || return; done | median_run
 }
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -123,9 +128,9 @@ One pending-mode run of script generation (\`FX_MakeSQL\`, every sale pending) o
 demo shops made by \`tools/make_shop.py\` (${sales_per_day} sales a day; each sale has
 1 to 4 items, a quarter of them a card payment, a third a customer sale).
 Each size runs in its own process; *Peak MB* is its maximum resident set.
-On the shops under a million sales each build runs three times and its
-fastest run (in CPU time) is shown: runs of a few seconds vary by a third
-from one to the next on this machine.
+On the shops under a million sales each build runs three times, and the run
+whose export takes the median multiple of its .dump's CPU time is shown: runs
+of a few seconds vary by a third from one to the next on this machine.
 *Statement lines* counts every SQL line of the script (sales, items, card
 payments, customer sales, attendance, removals, the daily summary).
 *.dump s* is \`sqlite3 data.mdb .dump > /dev/null\` plus the same for
