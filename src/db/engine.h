@@ -11,6 +11,7 @@
 
 #include "db/value.h"
 #include "sysutil/error.h"
+#include "sysutil/text.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -53,11 +54,6 @@ class ColumnLayout {
  private:
   size_t Lookup(std::string_view name) const;
 
-  struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-  };
-
   // The names found before, by the address of their text: callers name
   // fields by their literals, so most lookups end here without hashing a
   // name; the text is compared all the same.
@@ -70,7 +66,7 @@ class ColumnLayout {
   std::vector<std::string> names_;
   std::vector<bool> dates_;
   // Names as the callers spell them, added as they are first asked for.
-  mutable std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> positions_;
+  mutable std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> positions_;
   mutable std::vector<Recent> recent_;  // a power of two, four per column
 };
 using SharedLayout = std::shared_ptr<const ColumnLayout>;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,12 @@ size_t Utf8PrefixLength(std::string_view text, size_t count);
 // when the bytes it needs are not all there: the step by which text that is
 // not valid UTF-8 is skipped, one "?" per step. Not empty.
 size_t Utf8SequenceLength(std::string_view text);
+
+// A hash for maps keyed by std::string that are searched with a
+// std::string_view (with std::equal_to<>), so that no key is copied to look.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
 
 }  // namespace ferrix

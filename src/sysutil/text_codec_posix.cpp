@@ -64,12 +64,6 @@ bool IsAscii(std::string_view text) {
 
 size_t OneByte(std::string_view) { return 1; }
 
-// Looks texts up without copying them.
-struct TextHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-
 // The texts that are not ASCII (names, the shop's group and trade name) come
 // back row after row: each is converted once. No UTF-8 character holds an
 // ASCII byte, so a text converts piece by piece alike.
