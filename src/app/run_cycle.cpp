@@ -11,10 +11,12 @@
 #include "app/ini_accessor.h"
 #include "app/run_context.h"
 #include "app/run_summary.h"
+#include "app/script_stamp.h"
 #include "app/version.h"
 #include "app/window.h"
 #include "db/convert.h"
 #include "export/export.h"
+#include "export/mark_journal.h"
 #include "export/script_procedure.h"
 #include "log/log.h"
 #include "sysutil/child_process.h"
@@ -117,9 +119,28 @@ bool IsCompressed(const fs::directory_entry& entry) {
   return FileName(entry).ends_with(".gz");
 }
 
+std::string MarkJournalPath() {
+  return Ctx().ProgramFolder + "/MarkJournal.dat";
+}
+
+// A compressor that ended without finishing leaves the script; the reason
+// goes to the run log.
+void LogCompressorEnd(ChildProcess& compressor, const std::string& name) {
+  if (compressor.HasEnded() && !compressor.Succeeded()) {
+    MsgFileMS("SQL 압축 실패 ... " + name + " (" + compressor.EndText() + ")", Ctx().LogPath);
+  }
+}
+
 void CompressScripts(const CycleLimits& limits) {
+  // A batch of marks that could not be settled still owns lines of its
+  // script: the script stays as it is, and the files after it wait with it.
+  const std::string held = JournaledScript(MarkJournalPath());
   for (const std::string& name : SortedNames(IsPendingScript)) {
     const std::string path = WorkFolder() + "/" + name;
+    if (path == held) {
+      MsgFileMS("SQL 압축 보류 ... " + name + " (" + MarkJournalPath() + ")", Ctx().LogPath);
+      continue;
+    }
     std::unique_ptr<ChildProcess> compressor;
     try {
       if (CloseCutScript(path)) MsgFileMS("SQL 복구 ... " + name, Ctx().LogPath);
@@ -135,7 +156,7 @@ void CompressScripts(const CycleLimits& limits) {
     }
     Delay(limits.afterStartMs);
     WaitForCompressor(limits.scriptWaitMs, limits.pollMs, compressor.get());
-    compressor->HasEnded();
+    LogCompressorEnd(*compressor, name);
   }
 }
 
@@ -175,6 +196,17 @@ bool IsSetAside(const fs::directory_entry& entry) {
   return FileName(entry).ends_with(kSetAsideSuffix);
 }
 
+// name + ".damaged", or, when an earlier file of that name lies set aside,
+// name + ".2.damaged" and so on: none replaces another.
+std::string SetAsideName(const std::string& name) {
+  std::string candidate = name + kSetAsideSuffix;
+  std::error_code ec;
+  for (int n = 2; fs::exists(PathFromUtf8(WorkFolder() + "/" + candidate), ec); ++n) {
+    candidate = name + "." + std::to_string(n) + kSetAsideSuffix;
+  }
+  return candidate;
+}
+
 Readiness CheckCompressed(const std::string& name) {
   const std::string path = WorkFolder() + "/" + name;
   if (fs::exists(PathFromUtf8(path.substr(0, path.size() - 3)))) {
@@ -182,18 +214,37 @@ Readiness CheckCompressed(const std::string& name) {
     return Readiness::kUnfinished;
   }
   if (IsWholeGzip(path)) return Readiness::kReady;
+  const std::string setAside = SetAsideName(name);
   std::error_code ec;
-  fs::rename(PathFromUtf8(path), PathFromUtf8(path + kSetAsideSuffix), ec);
-  MsgFileMS("SQL 압축 손상 ... " + name +
-                (ec ? " (" + ec.message() + ")" : " → " + name + kSetAsideSuffix),
+  fs::rename(PathFromUtf8(path), PathFromUtf8(WorkFolder() + "/" + setAside), ec);
+  MsgFileMS("SQL 압축 손상 ... " + name + (ec ? " (" + ec.message() + ")" : " → " + setAside),
             Ctx().LogPath);
   return Readiness::kDamaged;
 }
 
-// Gives the number of files sent.
+// A script the compressor did not turn into a .gz file (it could not be
+// started, it failed, or the script is held for the mark journal).
+bool IsUncompressedScript(const std::string& name) {
+  return !name.ends_with(".gz") &&
+         !fs::exists(PathFromUtf8(WorkFolder() + "/" + name + ".gz"));
+}
+
+bool IsWaiting(const fs::directory_entry& entry) {
+  return IsCompressed(entry) || IsPendingScript(entry);
+}
+
+// Gives the number of files sent. Files go in the order of their names,
+// which begin with their stamps; any file that cannot go holds back the
+// files after it, so that the head office applies the scripts in the order
+// they were made.
 int UploadCompressedFiles() {
   int sent = 0;
-  for (const std::string& name : SortedNames(IsCompressed)) {
+  for (const std::string& name : SortedNames(IsWaiting)) {
+    if (IsUncompressedScript(name)) {
+      MsgFileMS("SQL 압축 미완료 ... " + name, Ctx().LogPath);
+      return sent;
+    }
+    if (!name.ends_with(".gz")) continue;  // its .gz file, next in order, tells
     const std::string baseName = name.substr(0, name.size() - 3);
     RunContext& ctx = Ctx();
     ctx.UploadType = StoredUploadType();
@@ -225,8 +276,7 @@ int UploadCompressedFiles() {
 std::vector<std::string> WaitingFiles() {
   std::error_code ec;
   if (!fs::is_directory(PathFromUtf8(WorkFolder()), ec)) return {};
-  return SortedNames(
-      [](const fs::directory_entry& entry) { return IsCompressed(entry) || IsPendingScript(entry); });
+  return SortedNames(IsWaiting);
 }
 
 void WriteSummary(RunSummary& summary) {
@@ -273,7 +323,7 @@ ExportSettings ScriptSettings(const RunContext& ctx) {
   run.OutgoDbPath = ctx.ProgramFolder + "/outgo.mdb";
   run.ScriptPath = ctx.ScriptPath;
   run.LogPath = ctx.LogPath;
-  run.MarkJournalPath = ctx.ProgramFolder + "/MarkJournal.dat";
+  run.MarkJournalPath = MarkJournalPath();
   run.Group = ctx.Group;
   run.Sangho = ctx.Sangho;
   run.Chairman = ctx.Chairman;
@@ -306,6 +356,9 @@ ExitStatus RunCycle(const CycleLimits& limits) {
   int statement = 0;
   bool failed = false;
   try {
+    // Before anything that can fail: a batch of marks cut short by the last
+    // run is settled before its script can be compressed.
+    FinishJournaledBatch(MarkJournalPath(), ctx.LogPath);
     statement = 1;
     ShowVersion();
     statement = 2;
@@ -317,6 +370,7 @@ ExitStatus RunCycle(const CycleLimits& limits) {
     statement = 5;
     EndLeftoverCompressor();
     statement = 6;
+    StoreScriptStamp(ctx.ProgramFolder, ScriptStampOf(ctx.ScriptPath));
     const ScriptOutcome script = FX_MakeSQL(
         ScriptSettings(ctx), [&](const std::string& text) { SetGenerationMarker(ctx, text); });
     summary.insertsPerTable = CountInserts(ctx.ScriptPath);

@@ -12,6 +12,7 @@
 #include "app/form_round.h"
 #include "app/ini_accessor.h"
 #include "app/run_cycle.h"
+#include "app/script_stamp.h"
 #include "app/terminal_meter.h"
 #include "app/window.h"
 #include "export/head_office_text.h"
@@ -155,19 +156,27 @@ void WriteStartLines(const std::string& argumentText, const std::string& logPath
           logPath);
 }
 
-// A run restarted within the second of a run that was cut short would get
-// that run's script name, append to its half-written line or compress over
-// its waiting archive: wait for a second whose script name is free.
-void NameFreshRunFiles(RunContext& context) {
-  constexpr int kTries = 50;  // 100 ms apart
-  for (int attempt = 0;; ++attempt) {
-    NameRunFiles(context, Now());
-    std::error_code ec;
-    const bool taken = std::filesystem::exists(PathFromUtf8(context.ScriptPath), ec) ||
-                       std::filesystem::exists(PathFromUtf8(context.ScriptPath + ".gz"), ec);
-    if (!taken || attempt == kTries) return;
-    SleepMs(100);
-  }
+std::string ScriptPathFor(const RunContext& context, const std::string& stamp) {
+  return context.ProgramFolder + "/AutoLoadData/" + stamp + "_" + FileNamePart(context.Sangho) +
+         ".txt";
+}
+
+// The logs are named by the wall clock; the script by a stamp later than any
+// made before, so that neither a clock set back nor a run restarted within
+// the second of one cut short gives it an older or a taken name.
+ScriptStamp NameFreshRunFiles(RunContext& context) {
+  const LocalTime now = Now();
+  NameRunFiles(context, now);
+  const ScriptStamp stamp = NextScriptStamp(context.ProgramFolder, now);
+  context.ScriptPath = ScriptPathFor(context, stamp.text);
+  return stamp;
+}
+
+void LogClockBehind(const ScriptStamp& stamp, const std::string& logPath) {
+  if (!stamp.clockBehind) return;
+  MsgFile("Ferrix.exe ... 시계가 마지막 스탬프보다 늦음 ... 마지막 " + stamp.newest + ", 이번 " +
+              stamp.text,
+          logPath);
 }
 
 int StartAndRun(const std::string& argumentText) {
@@ -233,7 +242,7 @@ LoadResult Form_Load(frmFerrix& form, const std::string& argumentText) {
     statement = 5;
     context.ConfigDbPath = context.ProgramFolder + "/config.mdb";
     context.DataDbPath = context.ProgramFolder + "/data.mdb";
-    NameFreshRunFiles(context);
+    const ScriptStamp stamp = NameFreshRunFiles(context);
     statement = 6;
     const CommandLine line = ReadCommandLine(argumentText);
     if (line.close) return LoadResult::kEnded;
@@ -241,6 +250,7 @@ LoadResult Form_Load(frmFerrix& form, const std::string& argumentText) {
     ConfigureDebugLog(context.ProgramFolder, context.DebugLevel);
     statement = 7;
     WriteStartLines(argumentText, context.LogPath);
+    LogClockBehind(stamp, context.LogPath);
     if (!line.refusedPeriod.empty()) {
       MsgFile("Ferrix.exe ... 기간 인수 오류 (" + line.refusedPeriod + ")", context.LogPath);
       return LoadResult::kFailed;
@@ -292,8 +302,7 @@ std::string RunLogPath(const std::string& folder, const LocalTime& now) {
 void NameRunFiles(RunContext& context, const LocalTime& now) {
   const std::string time = Digits(now.hour, 2) + Digits(now.minute, 2) + Digits(now.second, 2);
   const std::string& folder = context.ProgramFolder;
-  context.ScriptPath = folder + "/AutoLoadData/" + DateDigits(now) + "_" + time + "_" +
-                       FileNamePart(context.Sangho) + ".txt";
+  context.ScriptPath = ScriptPathFor(context, DateDigits(now) + "_" + time);
   context.LogPath = RunLogPath(folder, now);
   context.InetLogPath = folder + "/" + DateDigits(now) + "INet.log";
 }

@@ -33,6 +33,8 @@ constexpr int dbOpenForwardOnly = 8;
 constexpr long kNoCurrentRecord = 3021;
 constexpr long kItemNotFound = 3265;
 constexpr long kOdbcConnectFailed = 3151;
+// Another user changed the row meanwhile.
+constexpr long kWriteConflict = 3197;
 
 class Database {
  public:

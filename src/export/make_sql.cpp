@@ -1,6 +1,10 @@
 // The control of script generation: the generation marker, the export
 // period, the exporters in their fixed order, and the end of the script.
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <set>
+#include <string>
 
 #include "export/business_day.h"
 #include "export/daily_export.h"
@@ -47,6 +51,27 @@ void RunExporters(const ExportSettings& run, int& step) {
   }
 }
 
+// The business days whose rows or summaries the script carries, as runs of
+// days ("2024-01-05~2024-01-07, 2024-01-09"): a script that is lost is
+// replaced by resending them.
+std::string CoveredDays(const ExportSettings& run) {
+  std::set<int32_t> days = ThisRun().TouchedDays();
+  const auto first = DateTime::Parse(run.DateFrom);
+  const auto last = DateTime::Parse(run.DateTo);
+  for (int32_t day = first ? first->days : 0; first && last && day <= last->days; ++day) {
+    days.insert(day);
+  }
+  std::string text;
+  for (auto day = days.begin(); day != days.end();) {
+    auto end = day;
+    while (std::next(end) != days.end() && *std::next(end) == *end + 1) ++end;
+    text += (text.empty() ? "" : ", ") + DateTime{*day, 0}.Format("yyyy-MM-dd");
+    if (end != day) text += "~" + DateTime{*end, 0}.Format("yyyy-MM-dd");
+    day = std::next(end);
+  }
+  return text;
+}
+
 void MakeScript(ExportSettings& run, const GenerationMarker& setMarker, int& step) {
   step = 1;
   setMarker(NowDateTime().Format("yyyy-MM-dd hh:nn:ss"));
@@ -61,13 +86,22 @@ void MakeScript(ExportSettings& run, const GenerationMarker& setMarker, int& ste
   if (!run.ResendPeriod) Get_RDate(run);
   step = 5;
   Script().SetPath(run.ScriptPath);
-  FinishJournaledBatch(run.MarkJournalPath, run.LogPath);
+  // A batch that stays unsettled must not be overwritten by a new one.
+  if (!FinishJournaledBatch(run.MarkJournalPath, run.LogPath)) {
+    throw Error(0, "a batch cut short is still journaled in " + run.MarkJournalPath);
+  }
   RunExporters(run, step);
   step = 8;
   Script().Write("# END #");
   Script().Close();
   step = 9;
-  if (ThisRun().sourceCount == 0) std::remove(run.ScriptPath.c_str());
+  if (ThisRun().sourceCount == 0) {
+    std::remove(run.ScriptPath.c_str());
+  } else {
+    MsgFile("MakeSQL ... 영업일 " + CoveredDays(run) + " ... " +
+                run.ScriptPath.substr(run.ScriptPath.rfind('/') + 1),
+            run.LogPath);
+  }
   step = 10;
   MsgFile("MakeSQL ... END", run.LogPath);
 }

@@ -37,15 +37,20 @@ int Run(engine::Statement& statement, const std::vector<Value>& values) {
 
 }  // namespace
 
-MarkBatch::MarkBatch(Database& database, MarkScope scope, std::string journalPath)
+MarkBatch::MarkBatch(Database& database, MarkScope scope, std::string journalPath,
+                     std::string runLogPath)
     : database_(database),
       scope_(scope),
       journalPath_(std::move(journalPath)),
+      runLogPath_(std::move(runLogPath)),
       batchStart_(Script().Length()),
-      span_(database) {}
+      span_(database) {
+  Script().SetWriteOutGuard([this] { JournalUnfinishedLines(); });
+}
 
 MarkBatch::~MarkBatch() {
   if (!finished_) Abandon();
+  Script().SetWriteOutGuard(nullptr);
 }
 
 void MarkBatch::BeginRow(const Recordset& row, std::string_view table,
@@ -93,12 +98,14 @@ void MarkBatch::Collect(const Recordset& row, std::string_view table, std::strin
                         std::vector<Value> values) {
   const int64_t rowid = row.Bookmark();
   values.emplace_back(rowid);
-  if (rowid == guardRow_ && table == guardTable_) {
+  const bool guarded = rowid == guardRow_ && table == guardTable_;
+  if (guarded) {
     if (rowGone_) return;
     sql += guardCondition_;
     values.insert(values.end(), guardValues_.begin(), guardValues_.end());
   }
-  marks_.push_back({std::move(sql), std::move(values), rows_.size() - 1});
+  marks_.push_back({std::move(sql), std::move(values), rows_.size() - 1, guarded,
+                    std::string(table) + " rowid " + std::to_string(rowid)});
 }
 
 void MarkBatch::EndRow() {
@@ -115,8 +122,11 @@ void MarkBatch::Finish() {
 }
 
 // A row whose mark is refused ends the batch: the rows before it are marked,
-// its statements and those of the rows after it are cut from the script.
-// A transaction that cannot begin or commit cuts the whole batch.
+// its statements and those of the rows after it are cut from the script, and
+// the export stops. A row the till changed after it was read is refused the
+// same way, but the export goes on: the row and those cut with it stay for
+// the next run. A transaction that cannot begin or commit cuts the whole
+// batch; so does any refusal in a batch that stands only whole.
 void MarkBatch::Commit() {
   span_.End();
   if (!marks_.empty()) Journal();
@@ -127,7 +137,7 @@ void MarkBatch::Commit() {
       database_.BeginTrans();
       const size_t marked = SetMarks(refusal);
       if (refusal && scope_ == MarkScope::Whole) throw *refusal;
-      if (marked < rows_.size()) Script().TruncateTo(rows_[marked].scriptLength);
+      if (marked < rows_.size()) CutRowsFrom(marked);
       CommitTransaction();
     } catch (...) {
       try {
@@ -137,23 +147,53 @@ void MarkBatch::Commit() {
       rows_.clear();
       marks_.clear();
       Script().TruncateTo(batchStart_);
-      ClearBatchJournal(journalPath_);
+      ClearJournal();
       throw;
     }
-    ClearBatchJournal(journalPath_);
   }
+  ClearJournal();
   rows_.clear();
   marks_.clear();
   batchStart_ = Script().Length();
-  if (refusal) throw *refusal;
+  if (refusal && refusal->code() == kWriteConflict) {
+    MsgFile("MakeSQL ... 바뀐 행 보류 ... " + std::string(refusal->what()), runLogPath_);
+  } else if (refusal) {
+    throw *refusal;
+  }
 }
 
 // Until the marks commit, the journal tells a later run how to finish them.
-void MarkBatch::Journal() const {
+void MarkBatch::Journal() {
   JournaledBatch batch{sqlite3_db_filename(database_.handle(), "main"), Script().Path(),
                        batchStart_, Script().Length(), {}};
   for (const PendingMark& mark : marks_) batch.marks.push_back({mark.sql, mark.values});
   JournalBatch(journalPath_, batch);
+  journaled_ = true;
+}
+
+// Lines of the batch are about to reach the file before its marks are due: a
+// run cut short from here on must find them to cut back.
+void MarkBatch::JournalUnfinishedLines() {
+  if (journaled_) return;
+  JournalBatch(journalPath_, {sqlite3_db_filename(database_.handle(), "main"), Script().Path(),
+                              batchStart_, kLinesUnfinished, {}});
+  journaled_ = true;
+}
+
+void MarkBatch::ClearJournal() {
+  if (!journaled_) return;
+  ClearBatchJournal(journalPath_);
+  journaled_ = false;
+}
+
+// Inside the marks' transaction, before it commits. The journal is rewritten
+// after the cut: if the commit outlives the run, the next run must keep the
+// marks of the rows before the cut, not cut them back too.
+void MarkBatch::CutRowsFrom(size_t row) {
+  Script().TruncateTo(rows_[row].scriptLength);
+  marks_.resize(rows_[row].firstMark);
+  rows_.resize(row);
+  Journal();
 }
 
 // Each row's marks stand together: a savepoint for a row with several (one
@@ -167,7 +207,12 @@ size_t MarkBatch::SetMarks(std::optional<Error>& refusal) {
     const bool several = end - next > 1;
     if (several) RunKept("SAVEPOINT mark_row");
     try {
-      for (; next < end; ++next) Run(Prepared(marks_[next].sql), marks_[next].values);
+      for (; next < end; ++next) {
+        const PendingMark& mark = marks_[next];
+        if (Run(Prepared(mark.sql), mark.values) == 0 && mark.guarded) {
+          throw Error(kWriteConflict, mark.target);
+        }
+      }
     } catch (const Error& e) {
       // A failure that ended the transaction takes the whole batch with it.
       if (sqlite3_get_autocommit(handle)) throw;
@@ -203,6 +248,7 @@ void MarkBatch::Abandon() {
   try {
     if (scope_ == MarkScope::Whole) {
       Script().TruncateTo(batchStart_);
+      ClearJournal();
       span_.End();
       return;
     }
@@ -215,7 +261,9 @@ void MarkBatch::Abandon() {
   } catch (...) {
     try {
       Script().TruncateTo(batchStart_);
+      ClearJournal();
     } catch (...) {
+      // The journal stays and the next run cuts the lines back.
     }
   }
 }

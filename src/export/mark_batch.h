@@ -4,10 +4,12 @@
 // been synced, they are set in one short transaction. So no committed mark
 // can miss its statements, even across a power cut, and the point-of-sale
 // program is locked out only for the moment the marks take. Statements whose
-// marks did not stand are cut from the script again: a refused mark or commit
-// never leaves a row in the script that the next run sends once more. From
-// the sync to the commit the marks are also journaled, so that a run cut
-// short in between is finished by the next one (export/mark_journal.h).
+// marks did not stand are cut from the script again: a refused mark or commit,
+// or a row the till changed after it was read, never leaves a row in the
+// script that the next run sends once more. From before the first of a
+// batch's lines reaches the file until its marks commit, the batch is
+// journaled, so that a run cut short in between is settled by the next one
+// (export/mark_journal.h).
 #pragma once
 
 #include <cstdint>
@@ -54,9 +56,11 @@ enum class MarkScope { Rows, Whole };
 
 class MarkBatch {
  public:
-  // Call before the export writes its first statement. The marks wait in the
-  // journal at journalPath between the sync and the commit of their batch.
-  MarkBatch(Database& database, MarkScope scope, std::string journalPath);
+  // Call before the export writes its first statement. The batch waits in the
+  // journal at journalPath until its marks commit; rows held back because the
+  // till changed them are named in the run log at runLogPath.
+  MarkBatch(Database& database, MarkScope scope, std::string journalPath,
+            std::string runLogPath);
   // An export that did not reach Finish failed: the statements of the rows
   // that cannot be marked are cut from the script; with MarkScope::Rows the
   // rows before them are still marked. Errors are ignored.
@@ -87,6 +91,8 @@ class MarkBatch {
     std::string sql;  // UPDATE or DELETE by rowid, unchanged columns compared
     std::vector<Value> values;
     size_t row;  // number of the source row in the batch
+    bool guarded;  // compares the unchanged columns: 0 rows changed is a refusal
+    std::string target;  // table and rowid, for the run log
   };
   struct RowStart {
     int64_t scriptLength;
@@ -96,8 +102,11 @@ class MarkBatch {
   void Collect(const Recordset& row, std::string_view table, std::string sql,
                std::vector<Value> values);
   void Commit();
-  void Journal() const;
+  void Journal();
+  void JournalUnfinishedLines();
+  void ClearJournal();
   size_t SetMarks(std::optional<Error>& refusal);
+  void CutRowsFrom(size_t row);
   void CommitTransaction();
   void RunKept(const std::string& sql);
   void Abandon();
@@ -106,6 +115,8 @@ class MarkBatch {
   Database& database_;
   MarkScope scope_;
   std::string journalPath_;
+  std::string runLogPath_;
+  bool journaled_ = false;  // the journal holds this batch
   int64_t batchStart_;  // script length after the last committed batch
   std::vector<RowStart> rows_;
   std::vector<PendingMark> marks_;

@@ -1,8 +1,8 @@
 #include "export/mark_journal.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -124,38 +124,77 @@ void SetMarks(const JournaledBatch& batch, const std::string& runLogPath) {
   }
 }
 
-void CutBack(const JournaledBatch& batch) {
-  if (FileSize(batch.script) <= batch.start) return;
-  if (const int error = TruncateFile(batch.script, batch.start)) {
-    throw Error(error, std::strerror(error));
+// 0, or the error that left lines of the batch in the script. The cut is
+// durable before the journal goes.
+int CutBack(const JournaledBatch& batch) {
+  if (FileSize(batch.script) <= batch.start) return 0;
+  int fd = -1;
+  if (const int error = OpenForUpdate(batch.script, fd)) return error;
+  int error = TruncateFile(fd, batch.start);
+  if (!error) error = SyncFile(fd);
+  CloseFile(fd);
+  return error;
+}
+
+std::string FolderOf(const std::string& path) {
+  return Utf8FromPath(PathFromUtf8(path).parent_path());
+}
+
+std::string NameOf(const std::string& path) {
+  return path.substr(path.rfind('/') + 1);
+}
+
+// Sets the marks when the script holds every line of the batch, otherwise
+// cuts the lines back out; false when neither could be done.
+bool Settle(const JournaledBatch& batch, const std::string& runLogPath) {
+  const std::string name = NameOf(batch.script);
+  try {
+    if (batch.end == kLinesUnfinished || FileSize(batch.script) < batch.end) {
+      throw Error(0, "lines missing");
+    }
+    SetMarks(batch, runLogPath);
+    MsgFile("MakeSQL ... 끊긴 배치 표시 ... " + name, runLogPath);
+    return true;
+  } catch (const std::exception&) {
   }
+  if (const int error = CutBack(batch)) {
+    MsgFile("MakeSQL ... 끊긴 배치 정리 실패 ... " + name + " (" + std::strerror(error) + ")",
+            runLogPath);
+    return false;
+  }
+  MsgFile("MakeSQL ... 끊긴 배치 제외 ... " + name, runLogPath);
+  return true;
 }
 
 }  // namespace
 
 void JournalBatch(const std::string& journalPath, const JournaledBatch& batch) {
-  const std::string text = Serialized(batch);
-  if (const int error = WriteOwnerOnlyFile(journalPath, text)) throw Error(error, std::strerror(error));
+  int error = ReplaceFileAtomically(journalPath, Serialized(batch));
+  if (!error) error = SyncFolder(FolderOf(journalPath));
+  if (error) throw Error(error, std::strerror(error));
 }
 
 void ClearBatchJournal(const std::string& journalPath) {
-  std::remove(journalPath.c_str());
+  if (RemoveFile(journalPath) == 0) SyncFolder(FolderOf(journalPath));
 }
 
-void FinishJournaledBatch(const std::string& journalPath, const std::string& runLogPath) {
+bool FinishJournaledBatch(const std::string& journalPath, const std::string& runLogPath) {
+  std::error_code missing;
+  if (!std::filesystem::exists(PathFromUtf8(journalPath), missing)) return true;
   const std::optional<JournaledBatch> batch = ReadJournal(journalPath);
-  if (batch) {
-    const std::string name = batch->script.substr(batch->script.rfind('/') + 1);
-    try {
-      if (FileSize(batch->script) < batch->end) throw Error(0, "lines missing");
-      SetMarks(*batch, runLogPath);
-      MsgFile("MakeSQL ... 끊긴 배치 표시 ... " + name, runLogPath);
-    } catch (const std::exception&) {
-      CutBack(*batch);
-      MsgFile("MakeSQL ... 끊긴 배치 제외 ... " + name, runLogPath);
-    }
+  if (!batch) {
+    // Written whole or not at all: only outside damage leaves one unreadable.
+    MsgFile("MakeSQL ... 배치 기록 손상, 삭제 ... " + journalPath, runLogPath);
+  } else if (!Settle(*batch, runLogPath)) {
+    return false;
   }
   ClearBatchJournal(journalPath);
+  return true;
+}
+
+std::string JournaledScript(const std::string& journalPath) {
+  const std::optional<JournaledBatch> batch = ReadJournal(journalPath);
+  return batch ? batch->script : "";
 }
 
 }  // namespace ferrix

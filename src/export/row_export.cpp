@@ -32,7 +32,7 @@ void RowExport::Export() {
   rows_ = OpenRows(db_.get(), query);
   OpenMoreRows();
   marks_.emplace(*db_, run_.ResendPeriod ? MarkScope::Whole : MarkScope::Rows,
-                 run_.MarkJournalPath);
+                 run_.MarkJournalPath, run_.LogPath);
   step_ = steps_.periodRemoval;
   if (run_.ResendPeriod) WritePeriodRemovals();
   step_ = steps_.visit;

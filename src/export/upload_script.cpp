@@ -29,7 +29,9 @@ void UploadScript::Write(const std::string& text) {
   if (failure_) Fail(failure_);
   buffer_ += ToAnsi(text);
   buffer_ += "\r\n";
-  if (buffer_.size() >= kWaitingBytes) WriteOut();
+  if (buffer_.size() < kWaitingBytes) return;
+  if (writeOutGuard_) writeOutGuard_();
+  WriteOut();
 }
 
 void UploadScript::Sync() {

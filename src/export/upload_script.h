@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace ferrix {
 
@@ -22,6 +24,11 @@ class UploadScript {
   // closed by the next Write.
   void SetPath(const std::string& path) { target_ = path; }
   const std::string& Path() const { return target_; }
+
+  // Called before waiting lines are written out ahead of a Sync because too
+  // many wait in memory, so that the caller can first journal whose lines they
+  // are; empty: none. May raise, and the write then fails.
+  void SetWriteOutGuard(std::function<void()> guard) { writeOutGuard_ = std::move(guard); }
 
   // Appends text + CR LF to the script, opened (created) on first
   // use. Raises ferrix::Error; after a failed write or sync every later call
@@ -46,6 +53,7 @@ class UploadScript {
   [[noreturn]] void Fail(int error);
 
   std::string target_;
+  std::function<void()> writeOutGuard_;
   int fd_ = -1;
   std::string path_;  // of the open file
   std::string buffer_;  // written after the first written_ bytes of the file

@@ -117,28 +117,46 @@ TEST_F(ExactlyOnceTest, ResendThatCannotSendItsRowsSendsNoRemovalOfThem) {
 }
 
 // The point-of-sale program changes sale 2 after the export read it and
-// before its mark: the mark would hide the change, so sale 2 stays for the
-// next run, which sends it as changed.
+// before its mark, with or without setting its change mark (which only means
+// "changed after an upload"): the mark would hide the change, so sale 2 and
+// the sale after it in its batch are cut from the script and stay for the
+// next run, which sends each once, sale 2 as it is now.
 TEST_F(ExactlyOnceTest, RowChangedAfterItWasReadIsLeftForTheNextRun) {
-  InsertSales({"2024-03-15", "2024-03-15", "2024-03-15"});
-  Exec(DataDb(),
-       "CREATE TRIGGER till AFTER UPDATE OF c_upload ON Selling WHEN new.S_ID = 1 BEGIN "
-       "UPDATE Selling SET Price = 2000, c_upload = 0, cc_upload = -1, "
-       "time_modified = '2024-03-15 10:05:00' WHERE S_ID = 2; END");
+  struct Case {
+    const char* name;
+    const char* tillSets;
+    const char* marksLeft;  // of sale 2 after the first run
+  };
+  for (const Case& c : {Case{"change mark set", "c_upload = 0, cc_upload = -1, ", "2:0/-1"},
+                        Case{"change mark left alone", "", "2:NULL/NULL"}}) {
+    SCOPED_TRACE(c.name);
+    NextRun("20240315_143005.sql");
+    InsertSales({"2024-03-15", "2024-03-15", "2024-03-15"});
+    Exec(DataDb(), std::string("CREATE TRIGGER till AFTER UPDATE OF c_upload ON Selling ") +
+                       "WHEN new.S_ID = 1 BEGIN UPDATE Selling SET Price = 2000, " + c.tillSets +
+                       "time_modified = '2024-03-15 10:00:01' WHERE S_ID = 2; END");
 
-  EXPECT_TRUE(MakeScript().done);
+    EXPECT_TRUE(MakeScript().done);
 
-  EXPECT_EQ(Lines("Insert Into SellingTB").size(), 3u);
-  EXPECT_EQ(SaleMarks(), (Strings{"1:-1/0", "2:0/-1", "3:-1/0"}));
+    ASSERT_EQ(Lines("Insert Into SellingTB").size(), 1u);
+    EXPECT_NE(Lines("Insert Into SellingTB")[0].find(ToAnsi("'김철수', 1, ")), std::string::npos);
+    EXPECT_EQ(SaleMarks(), (Strings{"1:-1/0", c.marksLeft, "3:NULL/NULL"}));
+    EXPECT_TRUE(Logged("MakeSQL ... 바뀐 행 보류 ... Selling rowid 2")) << RunLog();
+    EXPECT_TRUE(Logged("MakeSQL ... (1) Selling")) << RunLog();
 
-  Exec(DataDb(), "DROP TRIGGER till");
-  NextRun("20240315_150000.sql");
-  EXPECT_TRUE(MakeScript().done);
+    Exec(DataDb(), "DROP TRIGGER till");
+    NextRun("20240315_150000.sql");
+    EXPECT_TRUE(MakeScript().done);
 
-  EXPECT_EQ(Lines("Delete From SellingTB").size(), 1u);
-  ASSERT_EQ(Lines("Insert Into SellingTB").size(), 1u);
-  EXPECT_NE(Lines("Insert Into SellingTB")[0].find("'0', '0', 2000, "), std::string::npos);
-  EXPECT_EQ(SaleMarks(), (Strings{"1:-1/0", "2:-1/0", "3:-1/0"}));
+    const Strings inserts = Lines("Insert Into SellingTB");
+    ASSERT_EQ(inserts.size(), 2u);
+    EXPECT_NE(inserts[0].find("'0', '0', 2000, "), std::string::npos) << inserts[0];
+    EXPECT_NE(inserts[1].find(ToAnsi("'김철수', 3, ")), std::string::npos) << inserts[1];
+    EXPECT_EQ(SaleMarks(), (Strings{"1:-1/0", "2:-1/0", "3:-1/0"}));
+    Exec(DataDb(), "DELETE FROM Selling; DELETE FROM Selling_Item");
+    std::filesystem::remove(run_.ScriptPath);
+    std::filesystem::remove(folder_ / "20240315_143005.sql");
+  }
 }
 
 // A payment added to a sale changed after its upload is in both copies of
