@@ -85,28 +85,34 @@ class CompressedFileRun : public testing::Test {
 };
 
 // A power cut after compression left a short .gz and no script: it is set
-// aside with a run-log line, and the later file is still sent.
+// aside with a run-log line, beside an earlier one of the same name, and the
+// later file is still sent.
 TEST_F(CompressedFileRun, DamagedFileIsSetAsideAndTheNextOneSent) {
   const std::string whole = GzipBytes(kScript);
+  WriteFile(Work(".20240105_093000_a.txt.gz.damaged"), "set aside before");
+  WriteFile(Work("20240105_093000_a.txt.gz.damaged"), "set aside before");
   WriteFile(Work("20240105_093000_a.txt.gz"), whole.substr(0, whole.size() - 4));
   WriteFile(Work("20240105_093100_b.txt.gz"), whole);
 
   const RunResult run = folder_.Run(folder_.Ferrix(), {});
 
-  EXPECT_THAT(Sorted(folder_ / "AutoLoadData"), ElementsAre("20240105_093000_a.txt.gz.damaged"));
+  EXPECT_THAT(Sorted(folder_ / "AutoLoadData"),
+              ElementsAre(".20240105_093000_a.txt.gz.damaged", "20240105_093000_a.txt.gz.2.damaged",
+                          "20240105_093000_a.txt.gz.damaged"));
+  EXPECT_EQ(ReadFile(Work("20240105_093000_a.txt.gz.damaged")), "set aside before");
   const auto sent = Sorted(serverRoot_ / "FX_s1");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_THAT(sent[0], StartsWith("20240105_093100_"));
   EXPECT_EQ(ReadFile(serverRoot_ / ("FX_s1/" + sent[0])), whole);
   EXPECT_THAT(folder_.RunLogTexts(),
               Contains("SQL 압축 손상 ... 20240105_093000_a.txt.gz → "
-                       "20240105_093000_a.txt.gz.damaged"));
-  EXPECT_THAT(folder_.RunLogTexts(), Contains(EndsWith("| sent 1 | waiting 0 | set aside 1")));
+                       "20240105_093000_a.txt.gz.2.damaged"));
+  EXPECT_THAT(folder_.RunLogTexts(), Contains(EndsWith("| sent 1 | waiting 0 | set aside 2")));
   // Its rows are marked and reach the head office only by a resend: every run
   // raises the alarm until someone has dealt with it. A later run leaves it alone.
   EXPECT_EQ(run.status, kExitErrorsReported) << run.err;
   EXPECT_EQ(folder_.Run(folder_.Ferrix(), {}).status, kExitErrorsReported);
-  EXPECT_THAT(Sorted(folder_ / "AutoLoadData"), ElementsAre("20240105_093000_a.txt.gz.damaged"));
+  EXPECT_EQ(Sorted(folder_ / "AutoLoadData").size(), 3u);
 }
 
 // A compressor that stopped before its end left the script beside a partial

@@ -228,6 +228,10 @@ TEST_F(ExactlyOnceTest, SummariesOfEveryTouchedDayOnceEach) {
   EXPECT_TRUE(MakeScript().done);
 
   EXPECT_EQ(SummaryDays(), (Strings{"2024-03-15", "2024-03-09", "2024-03-12", "2024-03-14"}));
+  // A lost script is replaced by resending the days it covers.
+  EXPECT_TRUE(Logged("MakeSQL ... 영업일 2024-03-09, 2024-03-12, 2024-03-14~2024-03-15 ... "
+                     "20240315_143005.sql"))
+      << RunLog();
 
   NextRun("20240315_150000.sql");
   Exec(DataDb(), "UPDATE Selling SET c_upload = 0, cc_upload = -1, VOID = -1 WHERE S_ID = 3");
@@ -289,6 +293,19 @@ TEST_F(ExactlyOnceTest, BatchCutShortIsFinishedBeforeTheNextExport) {
     Exec(DataDb(), "DELETE FROM Selling; DELETE FROM Selling_Item");
     std::filesystem::remove(run_.ScriptPath);
   }
+}
+
+// A journal that is not whole was damaged from outside (it is replaced whole
+// or not at all): it goes, with a line, and the export goes on.
+TEST_F(ExactlyOnceTest, DamagedJournalIsDroppedWithALine) {
+  InsertSales({"2024-03-15"});
+  WriteFile(run_.MarkJournalPath, "12 /tmp/data.md");
+
+  EXPECT_TRUE(MakeScript().done);
+
+  EXPECT_TRUE(Logged("MakeSQL ... 배치 기록 손상, 삭제 ... " + run_.MarkJournalPath)) << RunLog();
+  EXPECT_FALSE(std::filesystem::exists(run_.MarkJournalPath));
+  EXPECT_EQ(Lines("Insert Into SellingTB").size(), 1u);
 }
 
 }  // namespace
