@@ -2,7 +2,8 @@
  *
  * FERRIX_KILL_AT_RENAME_TO=NAME: the process is killed as it is about to
  * rename a file onto a path whose last part is NAME, before the rename
- * happens: the moment a file replaced whole (a journal) would appear. */
+ * happens: the moment a file replaced whole (a journal) would appear.
+ * FERRIX_KILL_AT_UNLINK_OF=NAME: likewise as it is about to remove one. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <signal.h>
@@ -16,9 +17,21 @@ static int ends_in_name(const char* path, const char* name) {
          strcmp(path + length - name_length, name) == 0;
 }
 
+static void kill_at(const char* setting, const char* path) {
+  const char* name = getenv(setting);
+  if (name && *name && ends_in_name(path, name)) raise(SIGKILL);
+}
+
 int rename(const char* from, const char* to) {
-  const char* name = getenv("FERRIX_KILL_AT_RENAME_TO");
-  if (name && *name && ends_in_name(to, name)) raise(SIGKILL);
-  int (*next)(const char*, const char*) = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
+  kill_at("FERRIX_KILL_AT_RENAME_TO", to);
+  int (*next)(const char*, const char*);
+  *(void**)&next = dlsym(RTLD_NEXT, "rename");
   return next(from, to);
+}
+
+int unlink(const char* path) {
+  kill_at("FERRIX_KILL_AT_UNLINK_OF", path);
+  int (*next)(const char*);
+  *(void**)&next = dlsym(RTLD_NEXT, "unlink");
+  return next(path);
 }

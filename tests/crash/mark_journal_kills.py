@@ -1,21 +1,24 @@
 #!/usr/bin/python3
-"""Killed at the first write of the mark journal.
+"""Killed at a step of the mark journal.
 
-The lines of a batch wait in memory until its marks are due, but no more than
-4 MB of them: a batch whose lines outgrow that reaches the script file early.
-Two shops, each killed once at the moment its run first writes the mark
-journal (tests/support/fault_shim.c kills it as it renames the journal into
-place), then run clean:
+Three shops, each killed once at one step of the mark journal
+(tests/support/fault_shim.c kills the run as it renames the journal into
+place or removes it), then run clean:
 
-- item-heavy backlog: pending bills of many long items each, whose lines pass
-  4 MB long before a batch of marks is due;
-- resend: the whole period resent after a clean upload; its marks are all set
-  at its end, so its removals and rows pass 4 MB first.
+- item-heavy backlog, killed at the first journal write: the lines of a batch
+  wait in memory until its marks are due, but no more than 4 MB of them, and
+  bills of many long items pass that long before a batch is due;
+- resend, killed at the first journal write: the whole period resent after a
+  clean upload; its marks are all set at its end, so its removals and rows
+  pass 4 MB first;
+- refused mark, killed as the journal is removed: the point-of-sale program
+  refuses the mark of the fifth sale, so the batch's first four sales are
+  marked and the rest cut from the script; the journal outlives that commit.
 
 A head office (a private MariaDB server) then loads every uploaded file in
 upload order and must hold every row of the shop once; every row is marked.
 
-Usage: first_journal_write.py --ferrix PATH --shim LIBRARY [--work DIR]
+Usage: mark_journal_kills.py --ferrix PATH --shim LIBRARY [--work DIR]
 """
 
 import argparse
@@ -57,19 +60,35 @@ def add_long_items(shop):
         db.execute("COMMIT")
 
 
-def killed_at_first_journal_write(shop, arguments, shim):
-    """One run of ferrix killed as it first renames a journal into place."""
+def killed_run(shop, arguments, shim, fault):
+    """One run of ferrix killed at the journal step fault names."""
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
     env["LD_PRELOAD"] = str(shim.resolve())
-    env["FERRIX_KILL_AT_RENAME_TO"] = "MarkJournal.dat"
+    env[fault] = "MarkJournal.dat"
     # The sanitizers' runtime would insist on being loaded first.
     env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
     run = subprocess.run([str(shop / "ferrix"), *arguments], cwd=shop, env=env,
                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                          stderr=subprocess.DEVNULL, timeout=600)
     if run.returncode != -signal.SIGKILL:
-        return [f"the run was not killed at its first journal write (status {run.returncode})"]
+        return [f"the run was not killed ({fault}, status {run.returncode})"]
     return []
+
+
+REFUSAL = ("CREATE TRIGGER refuse BEFORE UPDATE OF c_upload ON Selling WHEN new.S_ID = {}"
+           " BEGIN SELECT RAISE(ABORT, 'refused by the till'); END")
+
+
+def refuse_fifth_sale(shop):
+    with contextlib.closing(sqlite3.connect(shop / "data.mdb", isolation_level=None)) as db:
+        fifth = db.execute("SELECT S_ID FROM Selling WHERE ifnull(c_upload, 0) = 0"
+                           " ORDER BY S_ID LIMIT 1 OFFSET 4").fetchone()[0]
+        db.execute(REFUSAL.format(fifth))
+
+
+def stop_refusing(shop):
+    with contextlib.closing(sqlite3.connect(shop / "data.mdb", isolation_level=None)) as db:
+        db.execute("DROP TRIGGER refuse")
 
 
 def period_argument(shop):
@@ -79,12 +98,12 @@ def period_argument(shop):
     return "T" + first.replace("-", "") + last.replace("-", "")
 
 
-def case(work, name, server, args, resend):
+def case(work, name, server, args):
     shop, expected = work / name, work / f"{name}-expected"
     (server.root / f"FX_{name}").mkdir()
     crash_test.make_shop(shop, name, 300, seed=3)
     add_long_items(shop)
-    if resend:
+    if name == "resend":
         # A resend replaces the period's card rows with those of config.mdb,
         # which holds no zero-amount checks of changed sales: the shop keeps
         # none, so that the head office must end up with every row.
@@ -93,10 +112,15 @@ def case(work, name, server, args, resend):
     shutil.copytree(shop, expected)
     source = crash_test.Source(expected)
     crash_test.install_program(shop, args.ferrix, server)
-    if resend:
+    if name == "backlog":
+        faults = killed_run(shop, [], args.shim, "FERRIX_KILL_AT_RENAME_TO")
+    elif name == "resend":
         crash_test.Run(shop).finish(600)
-    faults = killed_at_first_journal_write(shop, [period_argument(shop)] if resend else [],
-                                           args.shim)
+        faults = killed_run(shop, [period_argument(shop)], args.shim, "FERRIX_KILL_AT_RENAME_TO")
+    else:
+        refuse_fifth_sale(shop)
+        faults = killed_run(shop, [], args.shim, "FERRIX_KILL_AT_UNLINK_OF")
+        stop_refusing(shop)
     crash_test.Run(shop).finish(600)
 
     head_office = crash_test.HeadOffice(work / f"{name}-headoffice")
@@ -127,11 +151,12 @@ def main():
         (work / "ftp").mkdir(parents=True)
         server = stack.enter_context(crash_test.FtpServer(work / "ftp"))
         with crash_test.process_name_locks():
-            faults = case(work, "backlog", server, args, resend=False)
-            faults += case(work, "resend", server, args, resend=True)
+            faults = []
+            for name in ("backlog", "resend", "refused"):
+                faults += case(work, name, server, args)
     for fault in faults:
         print("FAULT:", fault)
-    print("first journal write:", "failed" if faults else "passed")
+    print("mark journal kills:", "failed" if faults else "passed")
     return 1 if faults else 0
 
 
