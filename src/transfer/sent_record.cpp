@@ -31,7 +31,8 @@ std::string HexText(uint32_t number) {
 template <typename Number>
 bool ParseNumber(std::string_view field, Number& number, int base) {
   if (field.empty()) return false;
-  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), number, base);
+  const auto [end, error] =
+      std::from_chars(field.data(), field.data() + field.size(), number, base);
   return error == std::errc() && end == field.data() + field.size();
 }
 

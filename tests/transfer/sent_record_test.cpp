@@ -38,8 +38,8 @@ TEST_F(SentRecordTest, FingerprintIsTheSizeAndTheCrcOfTheGzipTrailer) {
 
 // Only the entries of files that still wait in the work folder are read back.
 TEST_F(SentRecordTest, WhatIsSavedIsReadBackForTheFilesThatStillWait) {
-  const SentFile waiting{"20240105_093000_가게.txt.gz", {3000, 0xfedcba98}, "20240105_093000_-12.gz",
-                         false};
+  const SentFile waiting{
+      "20240105_093000_가게.txt.gz", {3000, 0xfedcba98}, "20240105_093000_-12.gz", false};
   const SentFile confirmed{"menu photo.gz", {7, 1}, "menu photo_5_2.gz", true};
   const SentFile gone{"20240104_093000.gz", {9, 2}, "20240104_093000_1.gz", true};
   WriteFile(work_ + "/" + waiting.name, "x");
@@ -81,9 +81,9 @@ TEST_F(SentRecordTest, DamagedRecordIsRefused) {
   for (const std::string& text : std::vector<std::string>{
            "",
            "SentFiles 2\n" + entry + "end\n",
-           "SentFiles 1\n" + entry,                            // no end line
-           "SentFiles 1\n" + entry + "end",                    // cut in the end line
-           "SentFiles 1\n" + entry + "end\n" + entry,          // after the end line
+           "SentFiles 1\n" + entry,                    // no end line
+           "SentFiles 1\n" + entry + "end",            // cut in the end line
+           "SentFiles 1\n" + entry + "end\n" + entry,  // after the end line
            "SentFiles 1\nsent\t3\t0000000a\ta_1.gz\ta.gz\nend\n",
            "SentFiles 1\nconfirmed\t-3\t0000000a\ta_1.gz\ta.gz\nend\n",
            "SentFiles 1\nconfirmed\t3\t000000a\ta_1.gz\ta.gz\nend\n",

@@ -171,8 +171,8 @@ TEST_F(UploadInetTest, SecureSettingNeverLogsInWithoutTls) {
 
 struct EarlierCase {
   const char* name;
-  const char* recorded;  // the record's state for the file; "" when it holds none
-  bool sameCrc;          // the entry's CRC-32 is the local file's
+  const char* recorded;    // the record's state for the file; "" when it holds none
+  bool sameCrc;            // the entry's CRC-32 is the local file's
   const char* storedName;  // in the shop's server folder beforehand; "" when none
   size_t storedBytes;      // of the 3,000 local bytes
   bool sendsAgain;

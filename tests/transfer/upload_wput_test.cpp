@@ -169,8 +169,7 @@ TEST_F(UploadWputTest, NothingIsSentWhenTheRecordCannotBeWritten) {
   EXPECT_EQ(ReadFile(local), "abc");
   EXPECT_FALSE(std::filesystem::exists(arguments_));
   EXPECT_THAT(RunLog(), ElementsAre(StartsWith("UploadFileWPUT - Start ... "),
-                                    "UploadFileWPUT - Failure reason ... " +
-                                        run_.SentRecordPath +
+                                    "UploadFileWPUT - Failure reason ... " + run_.SentRecordPath +
                                         ": cannot be written: No such file or directory"));
 }
 
