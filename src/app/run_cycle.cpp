@@ -173,6 +173,7 @@ TransferSettings TransferSettingsFor(int32_t uploadType) {
       .LogPath = ctx.LogPath,
       .InetLogPath = ctx.InetLogPath,
       .ServerDbName = ctx.ServerDbName,
+      .SentRecordPath = ctx.ProgramFolder + "/SentFiles.dat",
       .UploadType = uploadType,
       .FtpIni = {ftpIni.File(),
                  [ftpIni](const std::string& key) {

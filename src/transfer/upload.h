@@ -14,11 +14,12 @@ namespace ferrix {
 
 // What the transports need of the run, handed in by the run cycle.
 struct TransferSettings {
-  std::string ProgramFolder;  // holds the external uploader wput2.exe
-  std::string LogPath;        // the run log
-  std::string InetLogPath;    // the FTP control's transfer log
-  std::string ServerDbName;   // the shop's folder on the server is "/FX_" + ServerDbName
-  int32_t UploadType = 0;     // the transport tried first, as read before this file
+  std::string ProgramFolder;   // holds the external uploader wput2.exe
+  std::string LogPath;         // the run log
+  std::string InetLogPath;     // the FTP control's transfer log
+  std::string ServerDbName;    // the shop's folder on the server is "/FX_" + ServerDbName
+  std::string SentRecordPath;  // the record of sent files (transfer/sent_record.h)
+  int32_t UploadType = 0;      // the transport tried first, as read before this file
   FtpIniSource FtpIni;
   // Stores the transport to try first next time (iniUPLOAD.ini). May raise
   // ferrix::Error.

@@ -1,9 +1,11 @@
 #include "transfer/upload_common.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "log/log.h"
 #include "sysutil/clock.h"
@@ -14,19 +16,6 @@ namespace ferrix {
 namespace {
 
 const size_t kStampLength = 15;  // YYYYMMDD_hhmmss of a script name
-
-// A final name of a script with this stamp: stamp_TICK.gz from the FTP
-// control, stamp_TICK_2.gz from the external uploader.
-bool IsFinalNameOf(const std::string& name, const std::string& stamp) {
-  if (!name.starts_with(stamp + "_")) return false;
-  std::string_view rest(name);
-  rest.remove_prefix(stamp.size() + 1);
-  if (rest.starts_with('-')) rest.remove_prefix(1);
-  const size_t digits = rest.find_first_not_of("0123456789");
-  if (digits == 0 || digits == std::string_view::npos) return false;
-  rest.remove_prefix(digits);
-  return rest == ".gz" || rest == "_2.gz";
-}
 
 }  // namespace
 
@@ -48,8 +37,23 @@ Upload::Upload(const TransferSettings& run, std::string procedure, const std::st
                const std::string& aFileName, const std::string& suffix)
     : run_(run),
       procedure_(std::move(procedure)),
+      folder_(folder),
       aFileName_(aFileName),
-      names_(folder, aFileName, run.ServerDbName, suffix) {}
+      names_(folder, aFileName, run.ServerDbName, suffix),
+      local_(FingerprintOf(names_.localPath)),
+      record_(run.SentRecordPath) {}
+
+void Upload::Start() {
+  Log("Start ... " + names_.startText);
+  try {
+    record_ = SentRecord::Read(run_.SentRecordPath, folder_);
+  } catch (const Error& error) {
+    Log("Sent record unreadable ... " + std::string(error.what()));
+  }
+  // An entry of another file of the same name does not count.
+  const SentFile* earlier = record_.Find(aFileName_ + ".gz");
+  if (earlier && local_ && earlier->fingerprint == *local_) entry_ = *earlier;
+}
 
 void Upload::Log(const std::string& text) const {
   MsgFileMS(procedure_ + " - " + text, run_.LogPath);
@@ -82,26 +86,50 @@ void Upload::OpenControl(FtpControl& ctlFTP, const FtpSettings& settings) const 
   ctlFTP.PrepareFolder(names_.remoteFolder + "/");
 }
 
-bool Upload::AlreadyOnServer(FtpControl& ctlFTP, int64_t localSize) const {
-  if (localSize < 0) return false;
-  try {
-    for (const std::string& name : ctlFTP.ListFolder()) {
-      if (IsFinalNameOf(name, names_.stamp) && ctlFTP.FileSize(name) == localSize) {
-        Log("Already on server ... " + names_.remoteFolder + "/" + name);
-        return true;
-      }
-    }
-  } catch (const Error&) {
-    // Unknown: the file is sent.
-  }
-  return false;
+bool Upload::ConfirmedEarlier() const {
+  if (!entry_ || !entry_->confirmed) return false;
+  LogAlreadyOnServer();
+  return true;
 }
 
-bool Upload::Succeed(int statement) const {
+bool Upload::AlreadyOnServer(FtpControl& ctlFTP) {
+  if (!entry_) return false;
+  try {
+    const std::vector<std::string> listed = ctlFTP.ListFolder();
+    if (std::ranges::find(listed, entry_->remoteName) == listed.end()) return false;
+    // Only a whole file gets its final name; a server that cannot tell the
+    // size is taken at that, as when the name was given.
+    const int64_t size = ctlFTP.FileSize(entry_->remoteName);
+    if (size >= 0 && size != entry_->fingerprint.size) return false;
+  } catch (const Error&) {
+    return false;  // unknown: the file is sent again
+  }
+  LogAlreadyOnServer();
+  return true;
+}
+
+void Upload::RecordSending() {
+  if (!local_) return;  // a file that cannot be read is not sent either
+  entry_ = SentFile{aFileName_ + ".gz", *local_, names_.remoteName, false};
+  record_.Put(*entry_);
+  record_.Save();
+}
+
+bool Upload::Succeed(int statement) {
+  if (entry_ && !entry_->confirmed) {
+    entry_->confirmed = true;
+    record_.Put(*entry_);
+    SaveRecord(statement);
+  }
   Log("Success & Kill " + names_.localPath);
   if (const int error = RemoveFile(names_.localPath)) {
     Log("Delete failed ... " + names_.localPath + " (" + std::strerror(error) + ")");
     Report(statement, Error(error, names_.localPath + ": " + std::strerror(error)));
+    return true;
+  }
+  if (entry_) {
+    record_.Drop(entry_->name);
+    SaveRecord(statement);
   }
   return true;
 }
@@ -115,6 +143,18 @@ bool Upload::Fail(const std::string& reason, int statement) const {
     Report(statement, error);
   }
   return false;
+}
+
+void Upload::LogAlreadyOnServer() const {
+  Log("Already on server ... " + names_.remoteFolder + "/" + entry_->remoteName);
+}
+
+void Upload::SaveRecord(int statement) const {
+  try {
+    record_.Save();
+  } catch (const Error& error) {
+    Report(statement, error);
+  }
 }
 
 }  // namespace ferrix

@@ -28,16 +28,17 @@ struct Attempt {
   std::string failureReason = "no usable ftp.ini";
 };
 
-void SendThroughControl(const Upload& upload, const FtpSettings& settings, Attempt& attempt) {
+void SendThroughControl(Upload& upload, const FtpSettings& settings, Attempt& attempt) {
   FtpControl ctlFTP;
   attempt.statement = kSend;
   upload.OpenControl(ctlFTP, settings);
-  if (upload.AlreadyOnServer(ctlFTP, LocalSize(upload.names().localPath))) {
+  if (upload.AlreadyOnServer(ctlFTP)) {
     attempt.success = true;
     attempt.statement = kClose;
     ctlFTP.CloseSession();
     return;
   }
+  upload.RecordSending();
   ctlFTP.SendFile(upload.names().localPath, upload.names().remoteName);
 
   attempt.statement = kReadReply;
@@ -56,8 +57,9 @@ void SendThroughControl(const Upload& upload, const FtpSettings& settings, Attem
 
 bool UploadFileINet(const TransferSettings& run, const std::string& folder,
                     const std::string& aFileName) {
-  const Upload upload(run, "UploadFileINet", folder, aFileName, ".gz");
-  upload.Log("Start ... " + upload.names().startText);
+  Upload upload(run, "UploadFileINet", folder, aFileName, ".gz");
+  upload.Start();
+  if (upload.ConfirmedEarlier()) return upload.Succeed(kDelete);
 
   Attempt attempt{kSetProperties};
   try {

@@ -55,14 +55,14 @@ std::optional<ChildProcess> StartUploader(const Upload& upload, const FtpSetting
 
 // Whether the server already holds the script, asked through the FTP
 // control; false when the server cannot be asked.
-bool HeldByServer(const Upload& upload, const FtpSettings& settings, int64_t localSize) {
+bool HeldByServer(Upload& upload, const FtpSettings& settings) {
   FtpControl ctlFTP;
   try {
     upload.OpenControl(ctlFTP, settings);
   } catch (const Error&) {
     return false;
   }
-  return upload.AlreadyOnServer(ctlFTP, localSize);
+  return upload.AlreadyOnServer(ctlFTP);
 }
 
 // The uploader's exit status says little (it ends with 0 when it did
@@ -121,8 +121,9 @@ void EndUploaders(ChildProcess& uploader, const UploaderLimits& limits) {
 
 bool UploadFileWPUT(const TransferSettings& run, const std::string& folder,
                     const std::string& aFileName, const UploaderLimits& limits) {
-  const Upload upload(run, "UploadFileWPUT", folder, aFileName, "_2.gz");
-  upload.Log("Start ... " + upload.names().startText);
+  Upload upload(run, "UploadFileWPUT", folder, aFileName, "_2.gz");
+  upload.Start();
+  if (upload.ConfirmedEarlier()) return upload.Succeed(kSuccess);
 
   int statement = kNoteStart;
   try {
@@ -130,9 +131,12 @@ bool UploadFileWPUT(const TransferSettings& run, const std::string& folder,
     statement = kLaunch;
     const auto settings = upload.ReadSettings();
     const int64_t localSize = LocalSize(upload.names().localPath);
-    const bool stored = settings && HeldByServer(upload, *settings, localSize);
+    const bool stored = settings && HeldByServer(upload, *settings);
     std::optional<ChildProcess> uploader;
-    if (settings && !stored) uploader = StartUploader(upload, *settings);
+    if (settings && !stored) {
+      upload.RecordSending();
+      uploader = StartUploader(upload, *settings);
+    }
     statement = kWait;
     if (uploader) WaitForUploaders(*uploader, start, limits);
     statement = kLookAgain;

@@ -2,9 +2,12 @@
 // folder with the system gzip as gzip.exe, a stand-in wput2.exe that always
 // fails, and the loopback FTP server.
 #include <signal.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -516,6 +519,114 @@ TEST_F(CycleRun, ScriptOfACutShortRunIsClosedAfterItsLastWholeLine) {
   }
   EXPECT_THAT(WorkFiles(), IsEmpty());
 }
+
+// A compressed script that waits from an earlier run.
+class WaitingArchive : public CycleRun {
+ protected:
+  WaitingArchive() { WriteFile(Work(kArchive), archive_); }
+
+  // SentFiles.dat with one entry for the archive: state, size, CRC-32 of the
+  // script (as in the gzip trailer), remote name, local name.
+  void Record(const std::string& state, const std::string& remoteName) const {
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08lx",
+                  crc32(0, reinterpret_cast<const Bytef*>(kScript), std::strlen(kScript)));
+    WriteFile(folder_ / "SentFiles.dat", "SentFiles 1\n" + state + "\t" +
+                                             std::to_string(archive_.size()) + "\t" + crc + "\t" +
+                                             remoteName + "\t" + kArchive + "\nend\n");
+  }
+
+  // The files in the shop's server folder, without its subfolders.
+  std::vector<std::string> ServerFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(serverRoot_ / "FX_s1")) {
+      if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  static constexpr char kArchive[] = "20240105_093000_가게.txt.gz";
+  const std::string archive_ = GzipBytes(kScript);
+};
+
+// Runs started at the same moment (a clock that resets at each boot) give
+// scripts of one time stamp, and now and then of one size: a server file of
+// that stamp and size that this shop's record does not hold is another
+// script, and the waiting one must still go.
+TEST_F(WaitingArchive, ServerFileOfTheSameStampAndSizeDoesNotStandForIt) {
+  const FtpServerProcess server(serverRoot_.path(), kUser, kPassword);
+  WriteFtpIni(server.port());
+  const std::string otherScript = "Insert Into A (2);\r\n# END #\r\n";
+  const std::string other = GzipBytes(otherScript);
+  ASSERT_EQ(other.size(), archive_.size());
+  fs::create_directories(serverRoot_ / "FX_s1");
+  WriteFile(serverRoot_ / "FX_s1/20240105_093000_5.gz", other);
+
+  const std::vector<std::string> log = RunFerrix();
+
+  EXPECT_THAT(log, Not(Contains(HasSubstr("Already on server"))));
+  EXPECT_THAT(WorkFiles(), IsEmpty());
+  const std::string sent = ServerPath(log, kArchive);
+  ASSERT_NE(sent, "");
+  EXPECT_EQ(Gunzip(sent), kScript);
+  EXPECT_EQ(Gunzip(serverRoot_ / "FX_s1/20240105_093000_5.gz"), otherScript);
+  EXPECT_EQ(ServerFiles().size(), 2u);
+}
+
+struct RecordedCase {
+  const char* name;
+  const char* state;       // in SentFiles.dat, with the remote name 20240105_093000_77.gz
+  const char* serverCopy;  // where that name stands on the server; "" nowhere
+  bool sendsAgain;
+};
+
+void PrintTo(const RecordedCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class RecordedArchive : public WaitingArchive, public testing::WithParamInterface<RecordedCase> {};
+
+// A run killed between the server's confirmation and the local delete: the
+// record says whether the server has the file, even after the head office
+// moved it away; a send the record does not show confirmed is looked for
+// under the name it was to get.
+TEST_P(RecordedArchive, RecordSaysWhetherTheArchiveGoesAgain) {
+  const RecordedCase& c = GetParam();
+  const FtpServerProcess server(serverRoot_.path(), kUser, kPassword);
+  WriteFtpIni(server.port());
+  const std::string remoteName = "20240105_093000_77.gz";
+  Record(c.state, remoteName);
+  fs::create_directories(serverRoot_ / "FX_s1/loaded");
+  if (*c.serverCopy) WriteFile(serverRoot_ / (c.serverCopy + ("/" + remoteName)), archive_);
+
+  const std::vector<std::string> log = RunFerrix();
+
+  EXPECT_THAT(WorkFiles(), IsEmpty());
+  EXPECT_THAT(log, Contains(std::string(kNoRows) + " | sent 1 | waiting 0"));
+  const std::string alreadyThere = "UploadFileINet - Already on server ... /FX_s1/" + remoteName;
+  if (c.sendsAgain) {
+    EXPECT_THAT(log, Not(Contains(alreadyThere)));
+    const std::string sent = ServerPath(log, kArchive);
+    ASSERT_NE(sent, "");
+    EXPECT_EQ(Gunzip(sent), kScript);
+    EXPECT_THAT(ServerFiles(), ElementsAre(fs::path(sent).filename().string()));
+  } else {
+    EXPECT_THAT(log, Contains(alreadyThere));
+    EXPECT_THAT(log, Not(Contains(HasSubstr("Response"))));
+    std::vector<std::string> before;
+    if (std::string(c.serverCopy) == "FX_s1") before.push_back(remoteName);
+    EXPECT_EQ(ServerFiles(), before);
+  }
+  EXPECT_EQ(ReadFile(folder_ / "SentFiles.dat"), "SentFiles 1\nend\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cycle, RecordedArchive,
+    testing::Values(RecordedCase{"ConfirmedAndMovedAwayByTheHeadOffice", "confirmed",
+                                 "FX_s1/loaded", false},
+                    RecordedCase{"SendingAndStoredUnderItsFinalName", "sending", "FX_s1", false},
+                    RecordedCase{"SendingAndNotStored", "sending", "", true}),
+    [](const testing::TestParamInfo<RecordedCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace ferrix::test

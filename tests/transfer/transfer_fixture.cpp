@@ -26,6 +26,7 @@ TransferTest::TransferTest() {
       .LogPath = program_ / "20240105U.log",
       .InetLogPath = program_ / "20240105INet.log",
       .ServerDbName = "shop1",
+      .SentRecordPath = program_ / "SentFiles.dat",
       .UploadType = 0,
       .FtpIni = {ftpIni.File(),
                  [ftpIni](const std::string& key) {

@@ -8,6 +8,7 @@
 #include "log/log.h"
 #include "support/ftp_server_process.h"
 #include "sysutil/clock.h"
+#include "transfer/sent_record.h"
 #include "transfer/upload.h"
 #include "transfer/upload_common.h"
 #include "transfer_fixture.h"
@@ -19,7 +20,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
-using ::testing::UnorderedElementsAre;
+using ::testing::UnorderedElementsAreArray;
 
 const char kShortTimeouts[] = "ConnectTimeout=2\r\nResponseTimeout=1\r\nStallTimeout=1\r\n";
 
@@ -168,57 +169,118 @@ TEST_F(UploadInetTest, SecureSettingNeverLogsInWithoutTls) {
   ExpectFailureWithReason(RunLog());
 }
 
-struct StoredCase {
+struct EarlierCase {
   const char* name;
-  const char* storedName;  // in the shop's server folder beforehand
+  const char* recorded;    // the record's state for the file; "" when it holds none
+  bool sameCrc;            // the entry's CRC-32 is the local file's
+  const char* storedName;  // in the shop's server folder beforehand; "" when none
   size_t storedBytes;      // of the 3,000 local bytes
   bool sendsAgain;
 };
 
-class UploadInetStoredTest : public UploadInetTest,
-                             public ::testing::WithParamInterface<StoredCase> {};
+class UploadInetEarlierTest : public UploadInetTest,
+                              public ::testing::WithParamInterface<EarlierCase> {};
 
-// A run killed after the server stored a script, before the local copy was
-// deleted, leaves it on the server: the next attempt deletes it locally
-// instead of sending it a second time.
-TEST_P(UploadInetStoredTest, ScriptTheServerHoldsWholeIsNotSentAgain) {
-  const StoredCase& c = GetParam();
+// The record of sent files decides, not a name on the server: a file it
+// holds as confirmed is not sent again even when the head office has moved
+// it away; one it holds as being sent is looked for under the final name that
+// attempt gave it; a server file with the same time stamp and size that the
+// record does not hold is another script.
+TEST_P(UploadInetEarlierTest, RecordOfSentFilesDecidesWhetherTheFileGoesAgain) {
+  const EarlierCase& c = GetParam();
   FtpServerProcess server(serverRoot_.path(), kUser, kPassword);
   WriteFtpIni(server.port());
   const std::string bytes = SampleBytes(3000);
   const std::string local = MakeCompressedScript("20240105_093000_shop", bytes);
   std::filesystem::create_directory(serverRoot_ / "FX_shop1");
-  WriteFile(serverRoot_ / "FX_shop1/" + c.storedName, bytes.substr(0, c.storedBytes));
+  if (*c.storedName) {
+    WriteFile(serverRoot_ / "FX_shop1/" + c.storedName, std::string(c.storedBytes, 'x'));
+  }
+  if (*c.recorded) {
+    FileFingerprint fingerprint = *FingerprintOf(local);
+    if (!c.sameCrc) fingerprint.crc32 ^= 1;
+    SentRecord record(run_.SentRecordPath);
+    record.Put({"20240105_093000_shop.gz", fingerprint, "20240105_093000_12.gz",
+                std::string(c.recorded) == "confirmed"});
+    record.Save();
+  }
   SetTickSource([] { return 77u; });
 
   EXPECT_TRUE(UploadFileINet(run_, WorkFolder(), "20240105_093000_shop"));
 
   EXPECT_FALSE(std::filesystem::exists(local));
+  std::vector<std::string> before;
+  if (*c.storedName) before.push_back(c.storedName);
   const auto onServer = FileNames(serverRoot_ / "FX_shop1");
   const auto runLog = RunLog();
   if (c.sendsAgain) {
-    EXPECT_THAT(onServer, UnorderedElementsAre("20240105_093000_77.gz", c.storedName));
+    before.push_back("20240105_093000_77.gz");
+    EXPECT_THAT(onServer, UnorderedElementsAreArray(before));
     EXPECT_EQ(ReadFile(serverRoot_ / "FX_shop1/20240105_093000_77.gz"), bytes);
     EXPECT_THAT(runLog, ElementsAre(StartsWith("UploadFileINet - Start ... "),
                                     StartsWith("UploadFileINet - Response ... Code: 226"),
                                     "UploadFileINet - Success & Kill " + local));
   } else {
-    EXPECT_THAT(onServer, ElementsAre(c.storedName));
+    EXPECT_EQ(onServer, before);
     EXPECT_THAT(runLog, ElementsAre(StartsWith("UploadFileINet - Start ... "),
-                                    "UploadFileINet - Already on server ... /FX_shop1/" +
-                                        std::string(c.storedName),
+                                    "UploadFileINet - Already on server ... "
+                                    "/FX_shop1/20240105_093000_12.gz",
                                     "UploadFileINet - Success & Kill " + local));
   }
+  // Deleted locally, the file leaves the record.
+  EXPECT_EQ(ReadFile(run_.SentRecordPath), "SentFiles 1\nend\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Copies, UploadInetStoredTest,
-    ::testing::Values(StoredCase{"ByTheControl", "20240105_093000_12.gz", 3000, false},
-                      StoredCase{"ByTheUploader", "20240105_093000_-5_2.gz", 3000, false},
-                      StoredCase{"Shorter", "20240105_093000_12.gz", 2999, true},
-                      StoredCase{"OfAnotherStamp", "20240105_093001_12.gz", 3000, true},
-                      StoredCase{"UnderATemporaryName", "20240105_093000_12.gz.part", 3000, true}),
+    Files, UploadInetEarlierTest,
+    ::testing::Values(
+        EarlierCase{"OfTheSameStampAndSizeNotRecorded", "", true, "20240105_093000_12.gz", 3000,
+                    true},
+        EarlierCase{"ConfirmedAndMovedAwayByTheHeadOffice", "confirmed", true, "", 0, false},
+        EarlierCase{"ConfirmedForAnotherFileOfItsName", "confirmed", false, "", 0, true},
+        EarlierCase{"BeingSentAndStoredWhole", "sending", true, "20240105_093000_12.gz", 3000,
+                    false},
+        EarlierCase{"BeingSentAndStoredShorter", "sending", true, "20240105_093000_12.gz", 2999,
+                    true},
+        EarlierCase{"BeingSentAndStoredUnderATemporaryName", "sending", true,
+                    "20240105_093000_12.gz.part", 3000, true},
+        EarlierCase{"BeingSentAndNotStored", "sending", true, "", 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Without the record nothing is sent: a run cut short could not tell its
+// own upload from another file afterwards.
+TEST_F(UploadInetTest, NothingIsSentWhenTheRecordCannotBeWritten) {
+  FtpServerProcess server(serverRoot_.path(), kUser, kPassword);
+  WriteFtpIni(server.port());
+  const std::string local = MakeCompressedScript("20240105_093000", "abc");
+  run_.SentRecordPath = program_ / "missing/SentFiles.dat";
+
+  EXPECT_FALSE(UploadFileINet(run_, WorkFolder(), "20240105_093000"));
+
+  EXPECT_EQ(ReadFile(local), "abc");
+  EXPECT_TRUE(std::filesystem::is_empty(serverRoot_ / "FX_shop1"));
+  ExpectFailureWithReason(RunLog());
+  EXPECT_THAT(RunLog().back(), HasSubstr(run_.SentRecordPath + ": cannot be written: "));
+}
+
+// A damaged record counts as empty: the file is rather sent again than lost.
+TEST_F(UploadInetTest, DamagedRecordIsNotedAndTheFileIsSent) {
+  FtpServerProcess server(serverRoot_.path(), kUser, kPassword);
+  WriteFtpIni(server.port());
+  const std::string local = MakeCompressedScript("20240105_093000", "abc");
+  WriteFile(run_.SentRecordPath, "SentFiles 1\nconfirmed\t3\t00000000\t20240105_093000_1.gz\t");
+  SetTickSource([] { return 5u; });
+
+  EXPECT_TRUE(UploadFileINet(run_, WorkFolder(), "20240105_093000"));
+
+  EXPECT_THAT(FileNames(serverRoot_ / "FX_shop1"), ElementsAre("20240105_093000_5.gz"));
+  EXPECT_THAT(RunLog(), ElementsAre(StartsWith("UploadFileINet - Start ... "),
+                                    "UploadFileINet - Sent record unreadable ... " +
+                                        run_.SentRecordPath + ": damaged, no end line",
+                                    StartsWith("UploadFileINet - Response ... Code: 226"),
+                                    "UploadFileINet - Success & Kill " + local));
+  EXPECT_EQ(ReadFile(run_.SentRecordPath), "SentFiles 1\nend\n");
+}
 
 TEST_F(UploadInetTest, MissingLocalFileFailsWithItsErrorReport) {
   FtpServerProcess server(serverRoot_.path(), kUser, kPassword);

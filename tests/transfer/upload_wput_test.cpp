@@ -17,6 +17,7 @@
 #include "support/ftp_server_process.h"
 #include "support/process_name_lock.h"
 #include "sysutil/process.h"
+#include "transfer/sent_record.h"
 #include "transfer/upload.h"
 #include "transfer_fixture.h"
 
@@ -132,13 +133,17 @@ TEST_F(UploadWputTest, AddressOmitsTheDefaultPortAndSecureForcesTls) {
                                          AnnouncedRemoteName() + ".part"));
 }
 
-// A run killed after the server stored the file, before the local copy was
-// deleted: the next attempt finds it there and starts no uploader.
+// A run killed after the server stored the file under its final name,
+// before the record says so: the next attempt finds it there and starts no
+// uploader.
 TEST_F(UploadWputTest, ScriptTheServerHoldsWholeIsNotSentAgain) {
   WriteFtpIni(server_.port());
   const std::string local = MakeCompressedScript("20240105_093000_shop", "abc");
   std::filesystem::create_directory(serverRoot_ / "FX_shop1");
   WriteFile(serverRoot_ / "FX_shop1/20240105_093000_41.gz", "abc");
+  SentRecord record(run_.SentRecordPath);
+  record.Put({"20240105_093000_shop.gz", *FingerprintOf(local), "20240105_093000_41.gz", false});
+  record.Save();
   InstallUploader(CopyingUploaderFor("0"));
 
   EXPECT_TRUE(UploadFileWPUT(run_, WorkFolder(), "20240105_093000_shop"));
@@ -150,6 +155,22 @@ TEST_F(UploadWputTest, ScriptTheServerHoldsWholeIsNotSentAgain) {
                                     "UploadFileWPUT - Already on server ... "
                                     "/FX_shop1/20240105_093000_41.gz",
                                     "UploadFileWPUT - Success & Kill " + local));
+}
+
+// Without the record nothing is sent: no uploader starts.
+TEST_F(UploadWputTest, NothingIsSentWhenTheRecordCannotBeWritten) {
+  WriteFtpIni(server_.port());
+  const std::string local = MakeCompressedScript("20240105_093000", "abc");
+  InstallUploader(CopyingUploaderFor("0"));
+  run_.SentRecordPath = program_ / "missing/SentFiles.dat";
+
+  EXPECT_FALSE(UploadFileWPUT(run_, WorkFolder(), "20240105_093000", kShortLimits));
+
+  EXPECT_EQ(ReadFile(local), "abc");
+  EXPECT_FALSE(std::filesystem::exists(arguments_));
+  EXPECT_THAT(RunLog(), ElementsAre(StartsWith("UploadFileWPUT - Start ... "),
+                                    "UploadFileWPUT - Failure reason ... " + run_.SentRecordPath +
+                                        ": cannot be written: No such file or directory"));
 }
 
 // Another wput2.exe, started elsewhere, is waited for as well.
@@ -186,8 +207,9 @@ class UndeletableFileTest : public UploadWputTest,
                             public ::testing::WithParamInterface<TransportCase> {};
 
 // The server has the file, so it counts as sent: the leftover is reported and
-// nothing is switched. The next attempt finds it on the server and deletes it
-// without sending it again.
+// nothing is switched. The next attempt finds it confirmed in the record and
+// deletes it without sending it again, although the head office has moved
+// the server's copy away meanwhile.
 TEST_P(UndeletableFileTest, FileThatCannotBeDeletedCountsAsSentAndIsNotSentAgain) {
   const TransportCase& c = GetParam();
   WriteFtpIni(server_.port());
@@ -213,11 +235,14 @@ TEST_P(UndeletableFileTest, FileThatCannotBeDeletedCountsAsSentAndIsNotSentAgain
   EXPECT_EQ(StoredUploadType(), -9);
   const auto onServer = FileNames(serverRoot_ / "FX_shop1");
   ASSERT_EQ(onServer.size(), 1u);
+  std::filesystem::create_directory(serverRoot_ / "loaded");
+  std::filesystem::rename(serverRoot_ / "FX_shop1/" + onServer[0],
+                          serverRoot_ / "loaded/" + onServer[0]);
 
   EXPECT_TRUE(c.upload(run_, WorkFolder(), "20240105_093000"));
 
   EXPECT_FALSE(std::filesystem::exists(local));
-  EXPECT_EQ(FileNames(serverRoot_ / "FX_shop1"), onServer);
+  EXPECT_THAT(FileNames(serverRoot_ / "FX_shop1"), ElementsAre());
   EXPECT_EQ(RunLog().back(), procedure + " - Success & Kill " + local);
   EXPECT_THAT(RunLog(), Contains(procedure + " - Already on server ... /FX_shop1/" + onServer[0]));
 }
