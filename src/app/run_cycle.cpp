@@ -119,8 +119,8 @@ bool IsCompressed(const fs::directory_entry& entry) {
   return FileName(entry).ends_with(".gz");
 }
 
-std::string MarkJournalPath() {
-  return Ctx().ProgramFolder + "/MarkJournal.dat";
+std::string MarkJournalPath(const RunContext& ctx) {
+  return ctx.ProgramFolder + "/MarkJournal.dat";
 }
 
 // A compressor that ended without finishing leaves the script; the reason
@@ -134,11 +134,11 @@ void LogCompressorEnd(ChildProcess& compressor, const std::string& name) {
 void CompressScripts(const CycleLimits& limits) {
   // A batch of marks that could not be settled still owns lines of its
   // script: the script stays as it is, and the files after it wait with it.
-  const std::string held = JournaledScript(MarkJournalPath());
+  const std::string held = JournaledScript(MarkJournalPath(Ctx()));
   for (const std::string& name : SortedNames(IsPendingScript)) {
     const std::string path = WorkFolder() + "/" + name;
     if (path == held) {
-      MsgFileMS("SQL 압축 보류 ... " + name + " (" + MarkJournalPath() + ")", Ctx().LogPath);
+      MsgFileMS("SQL 압축 보류 ... " + name + " (" + MarkJournalPath(Ctx()) + ")", Ctx().LogPath);
       continue;
     }
     std::unique_ptr<ChildProcess> compressor;
@@ -324,7 +324,7 @@ ExportSettings ScriptSettings(const RunContext& ctx) {
   run.OutgoDbPath = ctx.ProgramFolder + "/outgo.mdb";
   run.ScriptPath = ctx.ScriptPath;
   run.LogPath = ctx.LogPath;
-  run.MarkJournalPath = MarkJournalPath();
+  run.MarkJournalPath = MarkJournalPath(ctx);
   run.Group = ctx.Group;
   run.Sangho = ctx.Sangho;
   run.Chairman = ctx.Chairman;
@@ -359,7 +359,7 @@ ExitStatus RunCycle(const CycleLimits& limits) {
   try {
     // Before anything that can fail: a batch of marks cut short by the last
     // run is settled before its script can be compressed.
-    FinishJournaledBatch(MarkJournalPath(), ctx.LogPath);
+    FinishJournaledBatch(MarkJournalPath(ctx), ctx.LogPath);
     statement = 1;
     ShowVersion();
     statement = 2;

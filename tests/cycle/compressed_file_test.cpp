@@ -1,7 +1,6 @@
 // A compressed script is sent only when its compressor finished it: the gzip
 // check in-process, and whole runs of ferrix with a damaged or unfinished
 // compressed file in the work folder.
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,9 +11,6 @@
 #include "app/compressed_file.h"
 #include "app/run_cycle.h"
 #include "cycle_helpers.h"
-#include "support/ftp_server_process.h"
-#include "support/process_name_lock.h"
-#include "support/program_folder.h"
 #include "sysutil/text_codec.h"
 
 namespace ferrix::test {
@@ -54,34 +50,9 @@ TEST(IsWholeGzipTest, OnlyWholeGzipDataPasses) {
   EXPECT_FALSE(IsWholeGzip(folder / "missing.gz"));
 }
 
-class CompressedFileRun : public testing::Test {
+class CompressedFileRun : public ServedShop {
  protected:
-  CompressedFileRun() {
-    EXPECT_TRUE(MakeShop(folder_.path(), "--empty"));
-    fs::create_symlink(FindProgram("gzip"), folder_ / "gzip.exe");
-    InstallScript(folder_ / "wput2.exe", "#!/bin/sh\nexit 1\n");
-    fs::create_directory(folder_ / "AutoLoadData");
-    const std::string ini = folder_ / "ftp.ini";
-    WriteFile(ini, "[FTP]\r\nServer=127.0.0.1\r\nPort=" + std::to_string(server_.port()) +
-                       "\r\nUser=u\r\nPassword=p\r\n");
-    fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write);
-  }
-
-  std::string Work(const std::string& name) const { return folder_ / ("AutoLoadData/" + name); }
-  std::vector<std::string> Sorted(const std::string& folder) const {
-    std::vector<std::string> names;
-    if (!fs::is_directory(folder)) return names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::ranges::sort(names);
-    return names;
-  }
-
-  ProgramFolder folder_;  // first: holds the turn for gzip.exe
-  ProcessNameLock uploaderLock_{"wput2.exe"};
-  TempFolder serverRoot_;
-  FtpServerProcess server_{serverRoot_.path(), "u", "p"};
+  CompressedFileRun() : ServedShop("--empty") {}
 };
 
 // A power cut after compression left a short .gz and no script: it is set

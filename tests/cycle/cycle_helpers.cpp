@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 
 #include "support/child.h"
 #include "support/temp_folder.h"
@@ -42,6 +44,28 @@ std::optional<std::string> Gunzipped(const std::string& path) {
   }
   if (status != 0) return std::nullopt;
   return ReadFile(output / "out");
+}
+
+ServedShop::ServedShop(const std::string& shopOptions) {
+  namespace fs = std::filesystem;
+  EXPECT_TRUE(MakeShop(folder_.path(), shopOptions));
+  fs::create_symlink(FindProgram("gzip"), folder_ / "gzip.exe");
+  InstallScript(folder_ / "wput2.exe", "#!/bin/sh\nexit 1\n");
+  fs::create_directory(folder_ / "AutoLoadData");
+  const std::string ini = folder_ / "ftp.ini";
+  WriteFile(ini, "[FTP]\r\nServer=127.0.0.1\r\nPort=" + std::to_string(server_.port()) +
+                     "\r\nUser=u\r\nPassword=p\r\n");
+  fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+std::vector<std::string> ServedShop::Sorted(const std::string& folder) {
+  std::vector<std::string> names;
+  if (!std::filesystem::is_directory(folder)) return names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::ranges::sort(names);
+  return names;
 }
 
 }  // namespace ferrix::test

@@ -4,6 +4,13 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/ftp_server_process.h"
+#include "support/process_name_lock.h"
+#include "support/program_folder.h"
 
 namespace ferrix::test {
 
@@ -20,5 +27,22 @@ std::string GzipBytes(const std::string& text);
 // The contents of a gzip file through the system gzip; nullopt when gzip finds
 // it damaged or cut short.
 std::optional<std::string> Gunzipped(const std::string& path);
+
+// A program folder holding a shop made with shopOptions, the system gzip as
+// gzip.exe, a stand-in wput2.exe that always fails, and the loopback FTP
+// server (account u, password p) in its ftp.ini.
+class ServedShop : public testing::Test {
+ protected:
+  explicit ServedShop(const std::string& shopOptions);
+
+  std::string Work(const std::string& name) const { return folder_ / ("AutoLoadData/" + name); }
+  // The names in folder, sorted; none when it is missing.
+  static std::vector<std::string> Sorted(const std::string& folder);
+
+  ProgramFolder folder_;  // first: holds the turn for gzip.exe
+  ProcessNameLock uploaderLock_{"wput2.exe"};
+  TempFolder serverRoot_;
+  FtpServerProcess server_{serverRoot_.path(), "u", "p"};
+};
 
 }  // namespace ferrix::test

@@ -10,13 +10,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/ini_accessor.h"
 #include "app/run_cycle.h"
 #include "cycle_helpers.h"
 #include "export/mark_journal.h"
-#include "support/ftp_server_process.h"
-#include "support/process_name_lock.h"
-#include "support/program_folder.h"
 #include "support/sqlite_file.h"
 #include "sysutil/text_codec.h"
 
@@ -31,28 +27,10 @@ using ::testing::StartsWith;
 
 const char kScript[] = "Insert Into A (1);\r\n# END #\r\n";
 
-class ScriptOrder : public testing::Test {
+class ScriptOrder : public ServedShop {
  protected:
-  ScriptOrder() {
-    EXPECT_TRUE(MakeShop(folder_.path(), "--trade-name 가게 --days 1 --sales-per-day 3"));
-    fs::create_symlink(FindProgram("gzip"), folder_ / "gzip.exe");
-    InstallScript(folder_ / "wput2.exe", "#!/bin/sh\nexit 1\n");
-    fs::create_directory(folder_ / "AutoLoadData");
-    const std::string ini = folder_ / "ftp.ini";
-    WriteFile(ini, "[FTP]\r\nServer=127.0.0.1\r\nPort=" + std::to_string(server_.port()) +
-                       "\r\nUser=u\r\nPassword=p\r\n");
-    fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write);
-  }
+  ScriptOrder() : ServedShop("--trade-name 가게 --days 1 --sales-per-day 3") {}
 
-  std::string Work(const std::string& name) const { return folder_ / ("AutoLoadData/" + name); }
-  static std::vector<std::string> Sorted(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::ranges::sort(names);
-    return names;
-  }
   // The files the FTP control announced, in the order it sent them.
   std::vector<std::string> SentInOrder() const {
     std::vector<std::string> sent;
@@ -68,11 +46,6 @@ class ScriptOrder : public testing::Test {
     return SqliteFile(folder_ / "data.mdb")
         .Rows("SELECT group_concat(S_ID) FROM Selling WHERE ifnull(c_upload, 0) = 0")[0];
   }
-
-  ProgramFolder folder_;  // first: holds the turn for gzip.exe
-  ProcessNameLock uploaderLock_{"wput2.exe"};
-  TempFolder serverRoot_;
-  FtpServerProcess server_{serverRoot_.path(), "u", "p"};
 };
 
 // A script made before the clock was set back still waits: the new script is
@@ -132,7 +105,8 @@ TEST_F(ScriptOrder, JournalIsSettledBeforeTheFirstStepThatCanFail) {
   folder_.Run(folder_.Ferrix(), {});
 
   const std::vector<std::string> log = folder_.RunLogTexts();
-  const auto settled = std::ranges::find(log, "MakeSQL ... 끊긴 배치 표시 ... 20240105_093000_가게.txt");
+  const auto settled =
+      std::ranges::find(log, "MakeSQL ... 끊긴 배치 표시 ... 20240105_093000_가게.txt");
   ASSERT_NE(settled, log.end());
   EXPECT_LT(settled, std::ranges::find(log, "SQL 압축 ... gzip.exe"));
   EXPECT_FALSE(fs::exists(folder_ / "MarkJournal.dat"));
