@@ -658,6 +658,17 @@ class HeadOfficeScenarios : public HeadOffice, public testing::WithParamInterfac
     AddEntry(990001, "late", "");
     AddEntry(990002, "08:15:00", "");
   }
+  // The till changes new sale 1002 after the export read it, as the export
+  // marks sale 1001, and leaves its change mark alone: it only means "changed
+  // after an upload".
+  void ChangeANewSaleWhileItIsExported() {
+    AddNewSales();
+    shop_->Execute(
+        "CREATE TRIGGER till AFTER UPDATE OF c_upload ON Selling WHEN new.S_ID = 1001 BEGIN"
+        " UPDATE Selling SET Price = Price + 7, time_modified = rDate || ' 13:00:01'"
+        " WHERE S_ID = 1002; END");
+  }
+  void StopTheTill() { shop_->Execute("DROP TRIGGER till"); }
 
  private:
   // The point-of-sale program changes a sale by clearing its upload mark and
@@ -731,6 +742,9 @@ const Scenario kEverydayScenarios[] = {
      .reports = Reports::Expected,
      .hold = {"config.mdb", kWriteLock}},
     {.name = "clock-in time that is no time", .change = &S::AddEntriesWithAndWithoutATime},
+    {.name = "new sale changed by the till while it is exported",
+     .change = &S::ChangeANewSaleWhileItIsExported,
+     .repair = &S::StopTheTill},
 };
 
 // "card payment added to a changed sale" -> "CardPaymentAddedToAChangedSale"
