@@ -10,6 +10,7 @@
 #include "app/compressed_file.h"
 #include "app/cut_script.h"
 #include "app/ini_accessor.h"
+#include "app/log_retention.h"
 #include "app/run_context.h"
 #include "app/run_summary.h"
 #include "app/version.h"
@@ -323,6 +324,7 @@ ExitStatus RunCycle(const CycleLimits& limits) {
   int statement = 0;
   bool failed = false;
   try {
+    DeleteOldLogs(ctx);
     statement = 1;
     ShowVersion();
     statement = 2;
