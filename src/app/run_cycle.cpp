@@ -14,6 +14,7 @@
 #include "app/run_context.h"
 #include "app/run_summary.h"
 #include "app/version.h"
+#include "app/work_folder.h"
 #include "app/window.h"
 #include "db/convert.h"
 #include "export/export.h"
@@ -103,31 +104,8 @@ bool WaitForCompressor(uint32_t limitMs, uint32_t pollMs, ChildProcess* own = nu
   return true;
 }
 
-std::string FileName(const fs::directory_entry& entry) {
-  return Utf8FromPath(entry.path().filename());
-}
-
-std::vector<std::string> SortedNames(bool (*wanted)(const fs::directory_entry&)) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(PathFromUtf8(WorkFolder()))) {
-    const std::string name = FileName(entry);
-    if (!name.starts_with(".") && wanted(entry)) names.push_back(name);
-  }
-  std::ranges::sort(names);
-  return names;
-}
-
-bool IsPendingScript(const fs::directory_entry& entry) {
-  const std::string name = FileName(entry);
-  return entry.is_regular_file() && LowerCase(name).ends_with(".txt") && IsUploadFile(name);
-}
-
-bool IsCompressed(const fs::directory_entry& entry) {
-  return FileName(entry).ends_with(".gz");
-}
-
 void CompressScripts(const CycleLimits& limits) {
-  for (const std::string& name : SortedNames(IsPendingScript)) {
+  for (const std::string& name : SortedNames(WorkFolder(), IsPendingScript)) {
     const std::string path = WorkFolder() + "/" + name;
     std::unique_ptr<ChildProcess> compressor;
     try {
@@ -202,7 +180,7 @@ Readiness CheckCompressed(const std::string& name) {
 // Gives the number of files sent.
 int UploadCompressedFiles() {
   int sent = 0;
-  for (const std::string& name : SortedNames(IsCompressed)) {
+  for (const std::string& name : SortedNames(WorkFolder(), IsCompressed)) {
     const std::string baseName = name.substr(0, name.size() - 3);
     RunContext& ctx = Ctx();
     ctx.UploadType = StoredUploadType();
@@ -229,19 +207,10 @@ int UploadCompressedFiles() {
   return sent;
 }
 
-// What a later run must still send: compressed files and scripts that could
-// not be compressed.
-std::vector<std::string> WaitingFiles() {
-  std::error_code ec;
-  if (!fs::is_directory(PathFromUtf8(WorkFolder()), ec)) return {};
-  return SortedNames(
-      [](const fs::directory_entry& entry) { return IsCompressed(entry) || IsPendingScript(entry); });
-}
-
 void WriteSummary(RunSummary& summary) {
   try {
-    summary.filesWaiting = WaitingFiles();
-    summary.filesSetAside = static_cast<int>(SortedNames(IsSetAside).size());
+    summary.filesWaiting = WaitingFiles(WorkFolder());
+    summary.filesSetAside = static_cast<int>(SortedNames(WorkFolder(), IsSetAside).size());
   } catch (const std::exception&) {
     // An unreadable work folder: the summary still tells what was sent.
   }
@@ -301,20 +270,6 @@ ExportSettings ScriptSettings(const RunContext& ctx) {
   run.DateTo = ctx.DateTo;
   run.ResendPeriod = ctx.ResendPeriod;
   return run;
-}
-
-bool IsUploadFile(const std::string& aFileName) {
-  try {
-    if (aFileName.size() < 19) return false;
-    const std::string lower = LowerCase(aFileName);
-    if (!lower.ends_with(".txt") && !lower.ends_with(".gz")) return false;
-    if (aFileName[8] != '_') return false;
-    return AllDigits(std::string_view(aFileName).substr(0, 8)) &&
-           AllDigits(std::string_view(aFileName).substr(9, 6));
-  } catch (const std::exception& e) {
-    ReportStandard("frmFerrix", "IsUploadFile", "(aFileName:=" + aFileName + ")", {0, 0, e.what()});
-    return false;
-  }
 }
 
 ExitStatus RunCycle(const CycleLimits& limits) {
