@@ -9,6 +9,7 @@
 
 #include "app/compressed_file.h"
 #include "app/cut_script.h"
+#include "app/ftp_ini.h"
 #include "app/ini_accessor.h"
 #include "app/log_retention.h"
 #include "app/run_context.h"
@@ -133,17 +134,13 @@ int32_t StoredUploadType() {
 // What the transports need of this run, with the transport to try first.
 TransferSettings TransferSettingsFor(int32_t uploadType) {
   const RunContext& ctx = Ctx();
-  const IniAccessor ftpIni(ctx.ProgramFolder + "/ftp.ini");
   return TransferSettings{
       .ProgramFolder = ctx.ProgramFolder,
       .LogPath = ctx.LogPath,
       .InetLogPath = ctx.InetLogPath,
       .ServerDbName = ctx.ServerDbName,
       .UploadType = uploadType,
-      .FtpIni = {ftpIni.File(),
-                 [ftpIni](const std::string& key) {
-                   return ftpIni.ReadValue("FTP", key, Value("")).Text();
-                 }},
+      .FtpIni = FtpIniOf(ctx.ProgramFolder),
       .StoreUploadType =
           [uploadIni = IniAccessor(ctx.UploadIniPath)](int32_t type) mutable {
             uploadIni.WriteValue("Upload", "UploadType", Value(type));

@@ -12,6 +12,7 @@
 #include "app/form_round.h"
 #include "app/ini_accessor.h"
 #include "app/run_cycle.h"
+#include "app/settings_check.h"
 #include "app/status_report.h"
 #include "app/terminal_meter.h"
 #include "app/window.h"
@@ -210,8 +211,9 @@ int StartAndRun(const std::string& argumentText) {
 }  // namespace
 
 int Main(const std::string& argumentText) {
-  // The operator's command reads the folder beside a run, without its lock.
+  // The operator's commands read the folder beside a run, without its lock.
   if (argumentText == "--status") return PrintStatus(ExecutableFolder());
+  if (argumentText == "--check") return CheckSettings(ExecutableFolder());
   const int status = StartAndRun(argumentText);
   // A box of the last moments (no config.ini) would go with the process
   // unread: it gets a bounded time to be read.

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 
 #include "support/child.h"
 #include "support/temp_folder.h"
@@ -21,6 +22,14 @@ bool MakeShop(const std::string& folder, const std::string& options) {
 void InstallScript(const std::string& path, const std::string& script) {
   WriteFile(path, script);
   chmod(path.c_str(), 0755);
+}
+
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) files[entry.path().string()] = ReadFile(entry.path().string());
+  }
+  return files;
 }
 
 std::string GzipBytes(const std::string& text) {
