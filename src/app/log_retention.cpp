@@ -73,7 +73,8 @@ void DeleteOldLogs(const RunContext& ctx) {
       if (fs::remove(PathFromUtf8(ctx.ProgramFolder + "/" + name), ec)) {
         ++deleted;
       } else if (ec) {
-        MsgFile(kLine + std::string("not deleted ") + name + " (" + ec.message() + ")", ctx.LogPath);
+        MsgFile(kLine + std::string("not deleted ") + name + " (" + ec.message() + ")",
+                ctx.LogPath);
       }
     }
   } catch (const std::exception& e) {

@@ -28,8 +28,12 @@ struct Outcome {
   std::string text;  // what was found, or the fault
 };
 
-Outcome Ok(std::string text) { return {true, std::move(text)}; }
-Outcome Fault(std::string text) { return {false, std::move(text)}; }
+Outcome Ok(std::string text) {
+  return {true, std::move(text)};
+}
+Outcome Fault(std::string text) {
+  return {false, std::move(text)};
+}
 
 // The rows each exporter selects as not yet uploaded, per database.
 struct PendingRows {
@@ -67,7 +71,8 @@ class SettingsCheck {
  private:
   void Report(const std::string& name, const Outcome& outcome) {
     allOk_ = allOk_ && outcome.ok;
-    const std::string line = (outcome.ok ? "ok     " : "FAULT  ") + name + ": " + outcome.text + "\n";
+    const std::string line =
+        (outcome.ok ? "ok     " : "FAULT  ") + name + ": " + outcome.text + "\n";
     const std::string bytes = ToTerminal(line);
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
   }
@@ -75,7 +80,8 @@ class SettingsCheck {
   Outcome ConfigIni() {
     const std::string path = folder_ + "/config.ini";
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(PathFromUtf8(path), ec)) return Fault(path + " is missing");
+    if (!std::filesystem::is_regular_file(PathFromUtf8(path), ec))
+      return Fault(path + " is missing");
     const IniAccessor config(path);
     serverDbName_ = config.ReadValue("경영자", "SvrDbName", Value("")).Text();
     if (serverDbName_.empty()) return Fault("[경영자] SvrDbName is empty: no run starts");
@@ -127,7 +133,8 @@ class SettingsCheck {
   }
 
   Outcome FtpLogin() {
-    if (!ftp_ || serverDbName_.empty()) return Fault("not tried: config.ini or ftp.ini cannot be used");
+    if (!ftp_ || serverDbName_.empty())
+      return Fault("not tried: config.ini or ftp.ini cannot be used");
     control_ = std::make_unique<FtpControl>();
     ApplyFtpSettings(*control_, *ftp_);
     control_->RemoteFolder = RemoteFolder() + "/";

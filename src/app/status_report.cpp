@@ -135,8 +135,12 @@ std::vector<PastRun> LastRuns(const std::string& programFolder) {
 }
 
 std::string ExitMeaning(const std::string& exit) {
-  static const char* const kMeanings[] = {"done",          "not started",   "files wait",
-                                          "compressor hung", "errors reported", "another run held the lock"};
+  static const char* const kMeanings[] = {"done",
+                                          "not started",
+                                          "files wait",
+                                          "compressor hung",
+                                          "errors reported",
+                                          "another run held the lock"};
   const int status = exit.size() == 1 ? exit[0] - '0' : -1;
   if (status < 0 || status > 5) return "exit " + exit;
   return "exit " + exit + " (" + kMeanings[status] + ")";
@@ -237,7 +241,8 @@ std::string NewestStampMade(const std::string& programFolder) {
   const std::string date = logs.back().substr(0, 8);
   for (const LogLine& line : ReadLogLines(programFolder + "/" + logs.back())) {
     if (line.text != kRunStart || line.time.empty()) continue;
-    const std::string time = line.time.substr(0, 2) + line.time.substr(3, 2) + line.time.substr(6, 2);
+    const std::string time =
+        line.time.substr(0, 2) + line.time.substr(3, 2) + line.time.substr(6, 2);
     newest = std::max(newest, date + "_" + time);
   }
   return newest;

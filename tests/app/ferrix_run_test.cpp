@@ -31,9 +31,10 @@ void ExpectWholeRun(const ProgramFolder& folder, const std::string& arguments) {
   const std::vector<std::string> texts = folder.RunLogTexts();
   ASSERT_GE(texts.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 2), StartLines(arguments));
-  EXPECT_EQ(std::vector<std::string>(texts.end() - 2, texts.end()),
-            std::vector<std::string>({"Ferrix.exe ... UPLOAD DONE !!!!!!!!!!",
-                                      "Ferrix.exe ... EXIT " + std::to_string(kExitErrorsReported)}));
+  EXPECT_EQ(
+      std::vector<std::string>(texts.end() - 2, texts.end()),
+      std::vector<std::string>({"Ferrix.exe ... UPLOAD DONE !!!!!!!!!!",
+                                "Ferrix.exe ... EXIT " + std::to_string(kExitErrorsReported)}));
 }
 
 std::string CommandOutput(const std::string& command) {

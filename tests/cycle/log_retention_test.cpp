@@ -95,7 +95,8 @@ TEST_P(LogRetention, LogsOlderThanLogKeepDaysGoWithALine) {
   for (const std::string& name : LogsOf(c.keptDaysAgo)) EXPECT_THAT(names, Contains(name));
   for (const std::string& name : kNotLogs) EXPECT_THAT(names, Contains(name));
   if (c.deletedDaysAgo > 0) {
-    for (const std::string& name : LogsOf(c.deletedDaysAgo)) EXPECT_THAT(names, Not(Contains(name)));
+    for (const std::string& name : LogsOf(c.deletedDaysAgo))
+      EXPECT_THAT(names, Not(Contains(name)));
   }
   const std::string log = TodaysRunLog();
   if (*c.line) {

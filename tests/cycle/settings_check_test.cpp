@@ -79,14 +79,16 @@ class SettingsCheck : public testing::TestWithParam<CheckCase> {
   SettingsCheck() {
     EXPECT_TRUE(MakeShop(folder_.path(), "--days 1 --sales-per-day 3"));
     // A date text that a run's opening would rewrite: a check leaves it.
-    SqliteFile(folder_ / "data.mdb").Execute("UPDATE Selling SET rDate = '2009-3-14' WHERE S_ID = "
-                                             "(SELECT min(S_ID) FROM Selling)");
+    SqliteFile(folder_ / "data.mdb")
+        .Execute(
+            "UPDATE Selling SET rDate = '2009-3-14' WHERE S_ID = "
+            "(SELECT min(S_ID) FROM Selling)");
   }
 
   void WriteFtpIni(int port, const std::string& password, fs::perms mode) const {
     const std::string path = folder_ / "ftp.ini";
-    WriteFile(path, "[FTP]\r\nServer=127.0.0.1\r\nPort=" + std::to_string(port) + "\r\nUser=" +
-                        kUser + "\r\nPassword=" + password +
+    WriteFile(path, "[FTP]\r\nServer=127.0.0.1\r\nPort=" + std::to_string(port) +
+                        "\r\nUser=" + kUser + "\r\nPassword=" + password +
                         "\r\nConnectTimeout=1\r\nResponseTimeout=600\r\n");
     fs::permissions(path, mode);
   }
@@ -124,7 +126,8 @@ TEST_P(SettingsCheck, OneLinePerCheckAndNothingChanges) {
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 8u) << run.out;
   EXPECT_EQ(lines[0], "ok     config.ini: shop folder /FX_s1, trade name 데모식당");
-  EXPECT_EQ(lines[2], "ok     iniUPLOAD.ini: UploadType 0: the FTP control first, the uploader as fallback");
+  EXPECT_EQ(lines[2],
+            "ok     iniUPLOAD.ini: UploadType 0: the FTP control first, the uploader as fallback");
   EXPECT_THAT(lines[3], StartsWith("ok     data.mdb: pending rows: Selling 3, Employee_Item "));
   EXPECT_THAT(lines[4], StartsWith("ok     config.mdb: pending rows: Credit2 "));
   EXPECT_EQ(lines[5], "ok     outgo.mdb: opens");
@@ -146,25 +149,52 @@ TEST_P(SettingsCheck, OneLinePerCheckAndNothingChanges) {
 INSTANTIATE_TEST_SUITE_P(
     Check, SettingsCheck,
     testing::Values(
-        CheckCase{"HealthyServer", Server::kHealthy, kPassword, kOwnerOnly, true, 0,
+        CheckCase{"HealthyServer",
+                  Server::kHealthy,
+                  kPassword,
+                  kOwnerOnly,
+                  true,
+                  0,
                   {"ok     ftp.ini: ACCOUNT, plain FTP (Secure=0), connect timeout 1 s",
                    "ok     FTP login: ACCOUNT", "ok     FTP folder: /FX_s1 lists 1 files"}},
-        CheckCase{"WrongPassword", Server::kHealthy, "Wrong-4Kd@y", kOwnerOnly, true, 1,
+        CheckCase{"WrongPassword",
+                  Server::kHealthy,
+                  "Wrong-4Kd@y",
+                  kOwnerOnly,
+                  true,
+                  1,
                   {"ok     ftp.ini: ACCOUNT", "FAULT  FTP login: ACCOUNT: Login denied",
                    "FAULT  FTP folder: not tried: no login"}},
-        CheckCase{"ServerDown", Server::kDown, kPassword, kOwnerOnly, false, 1,
+        CheckCase{"ServerDown",
+                  Server::kDown,
+                  kPassword,
+                  kOwnerOnly,
+                  false,
+                  1,
                   {"ok     ftp.ini: ACCOUNT", "FAULT  FTP login: ACCOUNT: Couldn't connect",
                    "FAULT  FTP folder: not tried: no login"}},
-        CheckCase{"ServerSilentBeyondConnectTimeout", Server::kSilent, kPassword, kOwnerOnly, false,
+        CheckCase{"ServerSilentBeyondConnectTimeout",
+                  Server::kSilent,
+                  kPassword,
+                  kOwnerOnly,
+                  false,
                   1,
                   {"ok     ftp.ini: ACCOUNT", "FAULT  FTP login: ACCOUNT: Timeout was reached",
                    "FAULT  FTP folder: not tried: no login"}},
-        CheckCase{"ShopFolderMissingIsNotCreated", Server::kHealthy, kPassword, kOwnerOnly, false,
+        CheckCase{"ShopFolderMissingIsNotCreated",
+                  Server::kHealthy,
+                  kPassword,
+                  kOwnerOnly,
+                  false,
                   1,
                   {"ok     ftp.ini: ACCOUNT", "ok     FTP login: ACCOUNT",
                    "FAULT  FTP folder: /FX_s1 cannot be listed: "}},
-        CheckCase{"ReadableFtpIni", Server::kHealthy, kPassword,
-                  kOwnerOnly | fs::perms::group_read | fs::perms::others_read, true, 1,
+        CheckCase{"ReadableFtpIni",
+                  Server::kHealthy,
+                  kPassword,
+                  kOwnerOnly | fs::perms::group_read | fs::perms::others_read,
+                  true,
+                  1,
                   {"FAULT  ftp.ini: FTP 설정 파일 권한 오류 ... ",
                    "FAULT  FTP login: not tried: config.ini or ftp.ini cannot be used",
                    "FAULT  FTP folder: not tried: no login"}}),

@@ -98,7 +98,8 @@ TEST_F(StatusReport, LastRunsOfEveryRunLogAndNothingWaiting) {
     if (name.ends_with("U.log") && name != "20240105U.log") today = name.substr(0, 8);
   }
   ASSERT_EQ(today.size(), 8u);
-  const std::string started = Lines(FromAnsi(ReadFile(folder_ / (today + "U.log")))).at(0).substr(0, 8);
+  const std::string started =
+      Lines(FromAnsi(ReadFile(folder_ / (today + "U.log")))).at(0).substr(0, 8);
   const std::string day = today.substr(0, 4) + "-" + today.substr(4, 2) + "-" + today.substr(6, 2);
 
   const RunResult status = Status();
@@ -117,8 +118,8 @@ TEST_F(StatusReport, LastRunsOfEveryRunLogAndNothingWaiting) {
                   std::string("      ") + kNoRows + " | sent 0 | waiting 0",
                   "Files waiting: none",
                   "Mark journal: none",
-                  "Newest stamp made: " + today + "_" + started.substr(0, 2) + started.substr(3, 2) +
-                      started.substr(6, 2),
+                  "Newest stamp made: " + today + "_" + started.substr(0, 2) +
+                      started.substr(3, 2) + started.substr(6, 2),
               }));
 
   // A terminal whose character set has no Hangul gets a "?" for each character.
@@ -141,8 +142,8 @@ TEST_F(StatusReport, WaitingFilesAndAJournalLeftBehind) {
   const std::vector<std::string> lines = Lines(status.out);
   ASSERT_EQ(lines.size(), 4u) << status.out;
   EXPECT_EQ(lines[0], "Last runs: none in the run logs of " + folder_.path());
-  EXPECT_EQ(lines[1], "Files waiting: 2, oldest 20240105_093000, 150 bytes in " +
-                          folder_.path() + "/AutoLoadData");
+  EXPECT_EQ(lines[1], "Files waiting: 2, oldest 20240105_093000, 150 bytes in " + folder_.path() +
+                          "/AutoLoadData");
   EXPECT_THAT(lines[2], StartsWith("Mark journal: " + folder_.path() +
                                    "/MarkJournal.dat, 12 bytes, modified 20"));
   EXPECT_EQ(lines[3], "Newest stamp made: 20240106_100000");
