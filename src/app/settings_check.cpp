@@ -56,20 +56,29 @@ class SettingsCheck {
   explicit SettingsCheck(std::string folder) : folder_(std::move(folder)) {}
 
   int Run() {
-    Report("config.ini", ConfigIni());
-    Report("ftp.ini", FtpIni());
-    Report("iniUPLOAD.ini", UploadIni());
-    Report("data.mdb", ShopDatabase("data.mdb", kDataMdbRows));
-    Report("config.mdb", ShopDatabase("config.mdb", kConfigMdbRows));
-    Report("outgo.mdb", ShopDatabase("outgo.mdb", {}));
-    Report("FTP login", FtpLogin());
-    Report("FTP folder", FtpFolder());
+    Check("config.ini", [this] { return ConfigIni(); });
+    Check("ftp.ini", [this] { return FtpIni(); });
+    Check("iniUPLOAD.ini", [this] { return UploadIni(); });
+    Check("data.mdb", [this] { return ShopDatabase("data.mdb", kDataMdbRows); });
+    Check("config.mdb", [this] { return ShopDatabase("config.mdb", kConfigMdbRows); });
+    Check("outgo.mdb", [this] { return ShopDatabase("outgo.mdb", {}); });
+    Check("FTP login", [this] { return FtpLogin(); });
+    Check("FTP folder", [this] { return FtpFolder(); });
     std::fflush(stdout);
     return allOk_ ? 0 : 1;
   }
 
  private:
-  void Report(const std::string& name, const Outcome& outcome) {
+  // A check that fails in an unforeseen way (a file that cannot be read)
+  // reports that, and the others still run.
+  template <typename Step>
+  void Check(const std::string& name, Step step) {
+    Outcome outcome;
+    try {
+      outcome = step();
+    } catch (const std::exception& e) {
+      outcome = Fault(e.what());
+    }
     allOk_ = allOk_ && outcome.ok;
     const std::string line =
         (outcome.ok ? "ok     " : "FAULT  ") + name + ": " + outcome.text + "\n";

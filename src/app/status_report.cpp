@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,7 @@ const std::string kExitPrefix = kLinePrefix + "EXIT ";
 
 // One start of the program as its run log tells it.
 struct PastRun {
+  bool refused = false;  // a start that gave way before its run began
   std::string start;     // "YYYY-MM-DD hh:nn:ss"
   std::string exit;      // the exit status, or empty when the run wrote none
   std::string summary;   // what it did: its summary, or why it did not start
@@ -104,10 +106,10 @@ std::vector<PastRun> RunsOfLog(const std::string& path, const std::string& date)
   for (const LogLine& line : ReadLogLines(path)) {
     const std::string start = date + " " + line.time;
     if (line.text == kRunStart) {
-      runs.push_back({start, "", "", ""});
+      runs.push_back({false, start, "", "", ""});
       current = runs.size() - 1;
     } else if (const auto refused = RefusedStartStatus(line.text)) {
-      runs.push_back({start, *refused, line.text.substr(kLinePrefix.size()), ""});
+      runs.push_back({true, start, *refused, line.text.substr(kLinePrefix.size()), ""});
     } else if (!current) {
       continue;
     } else if (line.text.starts_with(kSummaryPrefix)) {
@@ -146,10 +148,11 @@ std::string ExitMeaning(const std::string& exit) {
   return "exit " + exit + " (" + kMeanings[status] + ")";
 }
 
-std::string RunLine(const PastRun& run, bool newest) {
+// mayRun: the last run that began, which may still be working.
+std::string RunLine(const PastRun& run, bool mayRun) {
   std::string line = "  " + run.start + "  ";
   if (run.exit.empty()) {
-    line += newest ? "no exit line yet: running now, or cut short"
+    line += mayRun ? "no exit line yet: running now, or cut short"
                    : "no exit line: ended before its cycle, or cut short";
   } else {
     line += ExitMeaning(run.exit);
@@ -223,6 +226,16 @@ void Print(const std::string& text) {
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 
+// A part that cannot be read says so, and the other parts are still shown.
+template <typename Part>
+void PrintPart(const std::string& title, Part part) {
+  try {
+    part();
+  } catch (const std::exception& e) {
+    Print(title + ": cannot be read (" + e.what() + ")");
+  }
+}
+
 }  // namespace
 
 std::string NewestStampMade(const std::string& programFolder) {
@@ -249,18 +262,23 @@ std::string NewestStampMade(const std::string& programFolder) {
 }
 
 int PrintStatus(const std::string& programFolder) {
-  const std::vector<PastRun> runs = LastRuns(programFolder);
-  if (runs.empty()) {
-    Print("Last runs: none in the run logs of " + programFolder);
-  } else {
+  PrintPart("Last runs", [&] {
+    const std::vector<PastRun> runs = LastRuns(programFolder);
+    if (runs.empty()) return Print("Last runs: none in the run logs of " + programFolder);
     Print("Last runs, the newest last:");
-    for (size_t i = 0; i < runs.size(); ++i) Print(RunLine(runs[i], i + 1 == runs.size()));
-  }
+    const auto lastBegun = std::ranges::find_if(runs.rbegin(), runs.rend(),
+                                                [](const PastRun& run) { return !run.refused; });
+    for (auto run = runs.begin(); run != runs.end(); ++run) {
+      Print(RunLine(*run, lastBegun != runs.rend() && run == std::prev(lastBegun.base())));
+    }
+  });
   bool waits = false;
   Print(WaitingLine(programFolder + "/AutoLoadData", waits));
   Print(MarkJournalLine(programFolder));
-  const std::string newest = NewestStampMade(programFolder);
-  Print("Newest stamp made: " + (newest.empty() ? std::string("none") : newest));
+  PrintPart("Newest stamp made", [&] {
+    const std::string newest = NewestStampMade(programFolder);
+    Print("Newest stamp made: " + (newest.empty() ? std::string("none") : newest));
+  });
   std::fflush(stdout);
   return waits ? 2 : 0;
 }

@@ -161,15 +161,21 @@ TEST_F(StatusReport, AnswersWhileARunHoldsTheLock) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_GT(IsProcessExist("gzip.exe", ReportProcessLookup), 0) << "the run did not get as far";
+  // A second start gives way and writes its line in the middle of the run's.
+  EXPECT_EQ(folder_.Run(folder_.Ferrix(), {}).status, kExitAnotherInstance);
 
   const RunResult status = Status();
 
   EXPECT_EQ(status.status, 2);
   const std::vector<std::string> lines = Lines(status.out);
-  ASSERT_GE(lines.size(), 6u) << status.out;
+  ASSERT_EQ(lines.size(), 8u) << status.out;
   EXPECT_THAT(lines[1], HasSubstr("  no exit line yet: running now, or cut short"));
   EXPECT_THAT(lines[2], StartsWith("      last line: "));
-  EXPECT_THAT(lines[3], StartsWith("Files waiting: 1, oldest 20240105_093000, "));
+  EXPECT_THAT(lines[3], HasSubstr("  exit 5 (another run held the lock)"));
+  EXPECT_THAT(lines[4], StartsWith("      EXIT (App.PrevInstance) another run holds the lock: "
+                                   "process " +
+                                   std::to_string(run.pid()) + ", started "));
+  EXPECT_THAT(lines[5], StartsWith("Files waiting: 1, oldest 20240105_093000, "));
   EXPECT_FALSE(run.Wait(std::chrono::seconds(0))) << "the run ended before the report";
   for (int32_t id; (id = IsProcessExist("gzip.exe", ReportProcessLookup)) > 0;) KillProcess(id);
 }
