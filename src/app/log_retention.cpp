@@ -28,16 +28,6 @@ std::optional<DateTime> DateOfDigits(std::string_view digits) {
                          std::string(rest.substr(2)));
 }
 
-// config.ini's LogKeepDays, or nullopt after a line when it is no number of days.
-std::optional<int> KeepDays(const RunContext& ctx) {
-  const std::string text =
-      IniAccessor(ctx.ConfigIniPath).ReadValue("Log", "LogKeepDays", Value("")).Text();
-  if (text.empty()) return kDefaultKeepDays;
-  if (AllDigits(text) && text.size() <= kLongestKeepDays) return std::stoi(text);
-  MsgFile(kLine + std::string("kept: LogKeepDays ") + text + " is no number of days", ctx.LogPath);
-  return std::nullopt;
-}
-
 std::vector<std::string> LogsBefore(const std::string& folder, const DateTime& firstKept) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(PathFromUtf8(folder))) {
@@ -49,6 +39,13 @@ std::vector<std::string> LogsBefore(const std::string& folder, const DateTime& f
 }
 
 }  // namespace
+
+std::optional<int> LogKeepDays(const std::string& configIniPath, std::string& text) {
+  text = IniAccessor(configIniPath).ReadValue("Log", "LogKeepDays", Value("")).Text();
+  if (text.empty()) return kDefaultKeepDays;
+  if (AllDigits(text) && text.size() <= kLongestKeepDays) return std::stoi(text);
+  return std::nullopt;
+}
 
 std::optional<DateTime> LogFileDate(const std::string& name) {
   for (const std::string_view end : {"U.log", "INet.log"}) {
@@ -63,8 +60,14 @@ std::optional<DateTime> LogFileDate(const std::string& name) {
 }
 
 void DeleteOldLogs(const RunContext& ctx) {
-  const std::optional<int> keepDays = KeepDays(ctx);
-  if (!keepDays || *keepDays == 0) return;
+  std::string setting;
+  const std::optional<int> keepDays = LogKeepDays(ctx.ConfigIniPath, setting);
+  if (!keepDays) {
+    MsgFile(kLine + std::string("kept: LogKeepDays ") + setting + " is no number of days",
+            ctx.LogPath);
+    return;
+  }
+  if (*keepDays == 0) return;
   const DateTime firstKept = NowDateTime().DateOnly().AddDays(-*keepDays);
   int deleted = 0;
   try {

@@ -15,6 +15,10 @@ namespace ferrix {
 // other name.
 std::optional<DateTime> LogFileDate(const std::string& name);
 
+// config.ini's "Log" / "LogKeepDays" (default 90); nullopt when the value,
+// handed back in text, is no number of days.
+std::optional<int> LogKeepDays(const std::string& configIniPath, std::string& text);
+
 // Deletes the logs of the program folder dated more than config.ini's
 // "Log" / "LogKeepDays" days (default 90; 0 keeps every log) before today,
 // with a line in the run log. A value that is no number of days keeps every

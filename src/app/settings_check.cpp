@@ -13,6 +13,7 @@
 
 #include "app/ftp_ini.h"
 #include "app/ini_accessor.h"
+#include "app/log_retention.h"
 #include "db/convert.h"
 #include "db/jet.h"
 #include "sysutil/path.h"
@@ -94,6 +95,10 @@ class SettingsCheck {
     const IniAccessor config(path);
     serverDbName_ = config.ReadValue("경영자", "SvrDbName", Value("")).Text();
     if (serverDbName_.empty()) return Fault("[경영자] SvrDbName is empty: no run starts");
+    std::string keepDays;
+    if (!LogKeepDays(path, keepDays)) {
+      return Fault("[Log] LogKeepDays " + keepDays + " is no number of days: logs are kept");
+    }
     return Ok("shop folder /FX_" + serverDbName_ + ", trade name " +
               config.ReadValue("경영자", "상호", Value("")).Text());
   }

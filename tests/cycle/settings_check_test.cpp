@@ -200,5 +200,28 @@ INSTANTIATE_TEST_SUITE_P(
                    "FAULT  FTP folder: not tried: no login"}}),
     [](const testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
 
+// config.ini's own faults, each on config.ini's line; the other checks go on.
+TEST(SettingsCheckConfig, ConfigIniFaultsAreItsLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"[경영자]\r\nSvrDbName=\r\n",
+       "FAULT  config.ini: [경영자] SvrDbName is empty: no run starts"},
+      {"[경영자]\r\nSvrDbName=s1\r\n[Log]\r\nLogKeepDays=90일\r\n",
+       "FAULT  config.ini: [Log] LogKeepDays 90일 is no number of days: logs are kept"},
+  };
+  for (const auto& [config, line] : cases) {
+    ProgramFolder folder;
+    ASSERT_TRUE(MakeShop(folder.path(), "--empty"));
+    folder.WriteConfig(config);
+
+    const RunResult run = folder.Run(folder.Ferrix(), {"--check"});
+
+    EXPECT_EQ(run.status, 1) << config;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 8u) << run.out;
+    EXPECT_EQ(lines[0], line);
+    EXPECT_EQ(lines[5], "ok     outgo.mdb: opens");
+  }
+}
+
 }  // namespace
 }  // namespace ferrix::test
