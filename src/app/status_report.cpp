@@ -166,8 +166,9 @@ std::string Size(int64_t bytes) {
   char text[64];
   if (bytes < 1024) return std::to_string(bytes) + " bytes";
   const double kib = static_cast<double>(bytes) / 1024;
-  std::snprintf(text, sizeof text, kib < 1024 ? "%.1f KB (%lld bytes)" : "%.1f MB (%lld bytes)",
-                kib < 1024 ? kib : kib / 1024, static_cast<long long>(bytes));
+  const bool mib = kib >= 1024;
+  std::snprintf(text, sizeof text, "%.1f %s (%lld bytes)", mib ? kib / 1024 : kib,
+                mib ? "MB" : "KB", static_cast<long long>(bytes));
   return text;
 }
 
