@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # One full run of Ferrix on a demo shop: builds, creates the shop, starts a
-# loopback FTP server, runs ferrix once and shows what arrived.
+# loopback FTP server, checks the settings, runs ferrix once with its
+# progress on the terminal and shows what arrived.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+echo "== Ferrix demo. The first time, installing what is missing and building ferrix"
+echo "   take several minutes (some 10 on two cores); later demos take seconds."
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "$(nproc)" --target ferrix
@@ -13,6 +16,7 @@ rm -rf "$demo"
 shop=$demo/shop
 server_root=$demo/ftp
 mkdir -p "$shop" "$server_root"
+echo "== the demo shop"
 /usr/bin/python3 tools/make_shop.py --folder "$shop" --days 3 --sales-per-day 20 --server-name demo
 
 # The program folder: the executable, its compressor and its fallback uploader.
@@ -31,16 +35,30 @@ umask 077
 printf '[FTP]\r\nServer=127.0.0.1\r\nPort=%s\r\nUser=demo\r\nPassword=%s\r\n' "$port" "$password" \
   >"$shop/ftp.ini"
 
-echo "== ferrix: one run (FTP server on 127.0.0.1:$port)"
-if [ -n "${DISPLAY:-}" ]; then "$shop/ferrix"; else env -u DISPLAY "$shop/ferrix"; fi
+echo "== ferrix --check: the settings, the databases and the server, before the run"
+"$shop/ferrix" --check
 
-echo "== run log"
-iconv -f CP949 -t UTF-8 "$shop"/*U.log
+echo "== ferrix: one run (FTP server on 127.0.0.1:$port), its run log as it grows"
+# Without a display ferrix shows its progress on the terminal, and the run
+# log's lines follow each stage.
+env -u DISPLAY "$shop/ferrix" >"$demo/ferrix.out" &
+ferrix_pid=$!
+{ tail -n +1 -F --pid="$ferrix_pid" "$shop/$(date +%Y%m%d)U.log" 2>/dev/null || true; } |
+  iconv -f CP949 -t UTF-8 | sed 's/^/   | /'
+status=0
+wait "$ferrix_pid" || status=$?
+echo "== what ferrix printed on standard output (exit status $status)"
+cat "$demo/ferrix.out"
+
+echo "== the transfer log's last lines"
+iconv -f CP949 -t UTF-8 "$shop"/*INet.log | tail -n 8
 echo "== on the server"
 ls -l "$server_root"/FX_demo
-echo "== first lines of the uploaded script"
+echo "== a few uploaded rows with their values"
 for gz in "$server_root"/FX_demo/*.gz; do
-  # sed reads to the end: head would close the pipe early, and pipefail would
-  # report the SIGPIPE as a failed demo.
-  gzip -dc "$gz" | iconv -f CP949 -t UTF-8 | sed -n "1,5p" | cut -c 1-200
+  /usr/bin/python3 tools/demo_report.py rows "$gz" | cut -c 1-200
 done
+echo "== the summary's counts against the demo shop's rows"
+/usr/bin/python3 tools/demo_report.py counts "$shop" "$(grep SUMMARY "$demo/ferrix.out")"
+echo "== ferrix --status"
+"$shop/ferrix" --status || true

@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev sqlite3 libcurl4-openssl-dev zlib1g-dev libfltk1.3-dev fluid libxext-dev fonts-nanum
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-pyftpdlib gzip wput
-  xvfb x11-utils xdotool imagemagick strace
+  xvfb x11-utils xdotool imagemagick strace systemd
   mariadb-server mariadb-client python3-pymysql
 )
 missing=()

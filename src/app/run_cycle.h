@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/run_context.h"
+#include "app/work_folder.h"
 #include "export/export.h"
 
 namespace ferrix {
@@ -41,9 +42,5 @@ ExitStatus CycleExitStatus();
 
 // What script generation needs of the run, and of config.ini.
 ExportSettings ScriptSettings(const RunContext& ctx);
-
-// True for the names of upload scripts and their compressed forms:
-// YYYYMMDD_hhmmss..., at least 19 characters, ending in .txt or .gz.
-bool IsUploadFile(const std::string& aFileName);
 
 }  // namespace ferrix

@@ -13,6 +13,8 @@
 #include "app/ini_accessor.h"
 #include "app/run_cycle.h"
 #include "app/script_stamp.h"
+#include "app/settings_check.h"
+#include "app/status_report.h"
 #include "app/terminal_meter.h"
 #include "app/window.h"
 #include "export/head_office_text.h"
@@ -218,6 +220,9 @@ int StartAndRun(const std::string& argumentText) {
 }  // namespace
 
 int Main(const std::string& argumentText) {
+  // The operator's commands read the folder beside a run, without its lock.
+  if (argumentText == "--status") return PrintStatus(ExecutableFolder());
+  if (argumentText == "--check") return CheckSettings(ExecutableFolder());
   const int status = StartAndRun(argumentText);
   // A box of the last moments (no config.ini) would go with the process
   // unread: it gets a bounded time to be read.

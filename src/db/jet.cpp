@@ -128,12 +128,15 @@ void RegisterFunction(sqlite3* database, const char* name, int arguments,
 [[maybe_unused]] const bool kMemoryUncounted =
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
 
-std::unique_ptr<Database> Connect(const std::string& path) {
+enum class Access { kReadWrite, kReadOnly };
+
+std::unique_ptr<Database> Connect(const std::string& path, Access access) {
   sqlite3* handle = nullptr;
   // Absolute, so that no path is taken for a "file:" URI. A connection is
   // used by one thread only, so the engine's own locks are left out.
-  const int opened = sqlite3_open_v2(AbsolutePath(path).c_str(), &handle,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int mode = access == Access::kReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  const int opened =
+      sqlite3_open_v2(AbsolutePath(path).c_str(), &handle, mode | SQLITE_OPEN_NOMUTEX, nullptr);
   auto database = std::make_unique<Database>(handle);
   if (opened != SQLITE_OK) RaiseEngine(handle);
   sqlite3_busy_timeout(handle, kBusyTimeoutMs);
@@ -143,7 +146,7 @@ std::unique_ptr<Database> Connect(const std::string& path) {
   RegisterFunction(handle, "JetConcat", -1, ConcatFunction);
   // Opening reads nothing; a file that is no database fails here.
   Exec(handle, "SELECT count(*) FROM sqlite_master");
-  NormaliseDateTexts(handle, path);
+  if (access == Access::kReadWrite) NormaliseDateTexts(handle, path);
   return database;
 }
 
@@ -202,10 +205,25 @@ bool JetOpenDB(std::unique_ptr<Database>& database, const std::string& path,
     return false;
   }
   try {
-    database = Connect(path);
+    database = Connect(path, Access::kReadWrite);
     return true;
   } catch (const std::exception& failure) {
     ReportEngineFailure("E)JetOpenDB[0]" + path + ": " + NumberAndDescription(failure), runLogPath);
+    return false;
+  }
+}
+
+bool JetOpenDBReadOnly(std::unique_ptr<Database>& database, const std::string& path,
+                       std::string& failure) {
+  if (!IsListedFile(path)) {
+    failure = "no such file";
+    return false;
+  }
+  try {
+    database = Connect(path, Access::kReadOnly);
+    return true;
+  } catch (const std::exception& e) {
+    failure = NumberAndDescription(e);
     return false;
   }
 }

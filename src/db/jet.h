@@ -89,6 +89,12 @@ class Recordset {
 bool JetOpenDB(std::unique_ptr<Database>& database, const std::string& path,
                const std::string& runLogPath);
 
+// Opens the database file read-only and as it lies: unlike JetOpenDB, it
+// rewrites no date text. On failure: false and the engine's reason in
+// failure, and nothing logged.
+bool JetOpenDBReadOnly(std::unique_ptr<Database>& database, const std::string& path,
+                       std::string& failure);
+
 // Opens a recordset on an SQL text in the Jet dialect (or a table name) and,
 // but for a forward-only one, makes its RecordCount exact. The text's ? take
 // the parameters in order; a query run for every row keeps one text that way

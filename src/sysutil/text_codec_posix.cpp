@@ -1,6 +1,8 @@
 #include "sysutil/text_codec.h"
 
 #include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -106,6 +108,19 @@ std::string FromAnsi(std::string_view cp949) {
   if (IsAscii(cp949)) return std::string(cp949);
   thread_local Converter fromCp949("UTF-8", "CP949");
   return fromCp949.Convert(cp949, OneByte);
+}
+
+std::string ToTerminal(std::string_view utf8) {
+  static const std::string charset = [] {
+    const locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (!user) return std::string("UTF-8");
+    std::string name = nl_langinfo_l(CODESET, user);
+    freelocale(user);
+    return name;
+  }();
+  if (charset == "UTF-8" || IsAscii(utf8)) return std::string(utf8);
+  thread_local Converter toTerminal(charset.c_str(), "UTF-8");
+  return toTerminal.Convert(utf8, Utf8SequenceLength);
 }
 
 }  // namespace ferrix

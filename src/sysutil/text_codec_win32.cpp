@@ -95,6 +95,13 @@ std::string FromAnsi(std::string_view cp949) {
   return ConvertText(kKorean, CP_UTF8, cp949, {Cp949Length, OneByte});
 }
 
+std::string ToTerminal(std::string_view utf8) {
+  UINT codePage = GetConsoleOutputCP();
+  if (codePage == 0) codePage = GetACP();  // no console: a file or a pipe
+  if (codePage == CP_UTF8) return std::string(utf8);
+  return ConvertText(CP_UTF8, codePage, utf8, {Utf8SequenceLength, Utf8SequenceLength});
+}
+
 std::wstring Wide(std::string_view utf8) {
   bool ok = false;
   std::wstring wide = ToWide(CP_UTF8, utf8, ok);

@@ -146,7 +146,9 @@ void FtpControl::OpenSession() {
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, Timeouts.stallSeconds);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR));
+  curl_easy_setopt(
+      curl, CURLOPT_FTP_CREATE_MISSING_DIRS,
+      static_cast<long>(CreateMissingFolders ? CURLFTP_CREATE_DIR : CURLFTP_CREATE_DIR_NONE));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, session_->errorText);
   curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);

@@ -47,6 +47,7 @@ class FtpControl {
   int32_t Port = 21;
   bool Secure = false;  // explicit FTPS (AUTH TLS) for commands and data
   FtpTimeouts Timeouts;
+  bool CreateMissingFolders = true;  // a folder that cannot be entered is created
 
   // Each operation raises ferrix::Error (code: libcurl's CURLcode) when it fails.
   void OpenSession();

@@ -61,8 +61,15 @@ class SectionReader {
 }  // namespace
 
 std::optional<FtpSettings> ReadFtpSettings(const FtpIniSource& ftpIni, const std::string& logPath) {
-  if (const auto refusal = Refusal(ftpIni.Path)) {
-    MsgFileMS(*refusal, logPath);
+  std::string refusal;
+  std::optional<FtpSettings> settings = CheckFtpSettings(ftpIni, refusal);
+  if (!settings) MsgFileMS(refusal, logPath);
+  return settings;
+}
+
+std::optional<FtpSettings> CheckFtpSettings(const FtpIniSource& ftpIni, std::string& refusal) {
+  if (const auto refused = Refusal(ftpIni.Path)) {
+    refusal = *refused;
     return std::nullopt;
   }
   FtpSettings settings;
@@ -77,10 +84,19 @@ std::optional<FtpSettings> ReadFtpSettings(const FtpIniSource& ftpIni, const std
   settings.Timeouts.stallSeconds = reader.Number("StallTimeout", 60, 1, kLongestTimeout);
   settings.Timeouts.minSendRate = reader.Number("MinSendRate", 8192, 1, INT32_MAX);
   if (!reader.rejectedKey().empty()) {
-    MsgFileMS("FTP 설정 값 오류 ... " + ftpIni.Path + " [FTP] " + reader.rejectedKey(), logPath);
+    refusal = "FTP 설정 값 오류 ... " + ftpIni.Path + " [FTP] " + reader.rejectedKey();
     return std::nullopt;
   }
   return settings;
+}
+
+void ApplyFtpSettings(FtpControl& control, const FtpSettings& settings) {
+  control.Server = settings.Server;
+  control.Port = settings.Port;
+  control.UserName = settings.User;
+  control.Password = settings.Password;
+  control.Secure = settings.Secure;
+  control.Timeouts = settings.Timeouts;
 }
 
 }  // namespace ferrix

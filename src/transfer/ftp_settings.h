@@ -34,4 +34,10 @@ struct FtpIniSource {
 // password is never logged.
 std::optional<FtpSettings> ReadFtpSettings(const FtpIniSource& ftpIni, const std::string& logPath);
 
+// The same without a log: nullopt with that line's text in refusal.
+std::optional<FtpSettings> CheckFtpSettings(const FtpIniSource& ftpIni, std::string& refusal);
+
+// The control's server, account and timeouts from the settings.
+void ApplyFtpSettings(FtpControl& control, const FtpSettings& settings);
+
 }  // namespace ferrix

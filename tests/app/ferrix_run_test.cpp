@@ -25,12 +25,16 @@ std::vector<std::string> StartLines(const std::string& arguments) {
   return {kDashes, "Ferrix.exe ... START (" + arguments + ")"};
 }
 
-// A whole run: the start lines first, the end of the upload stage last.
+// A whole run: the start lines first, the end of the upload stage and the
+// exit status last.
 void ExpectWholeRun(const ProgramFolder& folder, const std::string& arguments) {
   const std::vector<std::string> texts = folder.RunLogTexts();
-  ASSERT_GE(texts.size(), 3u);
+  ASSERT_GE(texts.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 2), StartLines(arguments));
-  EXPECT_EQ(texts.back(), "Ferrix.exe ... UPLOAD DONE !!!!!!!!!!");
+  EXPECT_EQ(
+      std::vector<std::string>(texts.end() - 2, texts.end()),
+      std::vector<std::string>({"Ferrix.exe ... UPLOAD DONE !!!!!!!!!!",
+                                "Ferrix.exe ... EXIT " + std::to_string(kExitErrorsReported)}));
 }
 
 std::string CommandOutput(const std::string& command) {

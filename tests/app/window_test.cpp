@@ -269,7 +269,8 @@ TEST_F(WindowTest, ProgramClosesItsWindowWhenTheCycleEnds) {
   ASSERT_GE(texts.size(), 3u);
   EXPECT_EQ(texts[0], std::string(80, '-'));
   EXPECT_EQ(texts[1], "Ferrix.exe ... START (Periodic task)");
-  EXPECT_EQ(texts.back(), "Ferrix.exe ... UPLOAD DONE !!!!!!!!!!");
+  EXPECT_EQ(texts[texts.size() - 2], "Ferrix.exe ... UPLOAD DONE !!!!!!!!!!");
+  EXPECT_EQ(texts.back(), "Ferrix.exe ... EXIT " + std::to_string(kExitErrorsReported));
 }
 
 // The log writers fail while the window is shown (the run log is a folder

@@ -25,6 +25,14 @@ void InstallScript(const std::string& path, const std::string& script) {
   chmod(path.c_str(), 0755);
 }
 
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) files[entry.path().string()] = ReadFile(entry.path().string());
+  }
+  return files;
+}
+
 std::string GzipBytes(const std::string& text) {
   const TempFolder folder;
   const std::string path = folder / "x.gz";

@@ -2,6 +2,7 @@
 // stand-in programs.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@ bool MakeShop(const std::string& folder, const std::string& options);
 
 // Writes an executable shell script.
 void InstallScript(const std::string& path, const std::string& script);
+
+// Every file of a folder tree with its contents, to show that a command
+// changed nothing.
+std::map<std::string, std::string> Snapshot(const std::string& folder);
 
 // text as gzip data (zlib).
 std::string GzipBytes(const std::string& text);

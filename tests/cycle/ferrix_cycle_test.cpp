@@ -133,15 +133,20 @@ class CycleRun : public testing::Test {
         IniAccessor(folder_ / "iniUPLOAD.ini").ReadValue("Upload", "UploadType", Value(-9)));
   }
 
-  // Runs ferrix once and gives the texts it added to the run log.
+  // Runs ferrix once and gives the texts it added to the run log, but for
+  // the exit line that every run ends with.
   std::vector<std::string> RunFerrix(const std::vector<std::string>& args = {},
                                      ExitStatus expected = kExitDone) const {
     const size_t before = folder_.RunLogTexts().size();
     const RunResult run = folder_.Run(folder_.Ferrix(), args);
     EXPECT_EQ(run.status, expected) << run.err;
-    const std::vector<std::string> texts = folder_.RunLogTexts();
-    return {texts.begin() + static_cast<std::ptrdiff_t>(std::min(before, texts.size())),
-            texts.end()};
+    std::vector<std::string> texts = folder_.RunLogTexts();
+    texts.erase(texts.begin(),
+                texts.begin() + static_cast<std::ptrdiff_t>(std::min(before, texts.size())));
+    const std::string exitLine = "Ferrix.exe ... EXIT " + std::to_string(expected);
+    EXPECT_THAT(texts, Contains(exitLine));
+    if (!texts.empty() && texts.back() == exitLine) texts.pop_back();
+    return texts;
   }
 
   // The server's copy of the file whose FTP upload began with startText;
@@ -329,6 +334,18 @@ TEST_P(ServerDown, ExitStatusAndSummarySayWhetherFilesWait) {
   EXPECT_THAT(LinesAfter(log, kCompressed),
               Contains(std::string(kNoRows) + GetParam().summaryEnd));
   EXPECT_EQ(log.back(), kDone);
+}
+
+// Cron mails and the system journal get what the run log's last lines say.
+TEST_P(ServerDown, SummaryAndExitStatusAlsoGoToStandardOutput) {
+  if (GetParam().fileWaits) WriteWork(kPendingName, kScript);
+  WriteFtpIni(ClosedPort());
+
+  const RunResult run = folder_.Run(folder_.Ferrix(), {});
+
+  EXPECT_EQ(run.status, GetParam().status) << run.err;
+  EXPECT_EQ(run.out, std::string(kNoRows) + GetParam().summaryEnd + "\nFerrix.exe ... EXIT " +
+                         std::to_string(GetParam().status) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -331,8 +331,9 @@ SELECT 'entry', ei_id, rDate, 0 FROM Employee_Item
     const RunResult run = folder_->Run(folder_->Ferrix(), args);
     held.reset();
     const std::vector<std::string> texts = folder_->RunLogTexts();
-    const std::vector<std::string> lines(texts.begin() + std::min(logged, texts.size()),
-                                         texts.end());
+    std::vector<std::string> lines(texts.begin() + std::min(logged, texts.size()), texts.end());
+    // The exit line that ends every run is left out.
+    if (!lines.empty() && lines.back().starts_with("Ferrix.exe ... EXIT ")) lines.pop_back();
     const bool reported =
         std::ranges::any_of(lines, [](const std::string& line) { return line.starts_with("<e>"); });
     const bool uploaded = std::ranges::find(lines, kUploadDone) != lines.end();

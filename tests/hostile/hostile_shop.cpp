@@ -118,12 +118,15 @@ std::vector<std::string> HostileShop::RunFerrix(ExitStatus expected) const {
   std::vector<std::string> texts = folder_.RunLogTexts();
   texts.erase(texts.begin(),
               texts.begin() + static_cast<std::ptrdiff_t>(std::min(before, texts.size())));
+  EXPECT_THAT(texts, testing::Contains("Ferrix.exe ... EXIT " + std::to_string(expected)));
   return texts;
 }
 
 void HostileShop::ExpectRunEnded(const std::vector<std::string>& texts) {
-  ASSERT_FALSE(texts.empty());
-  EXPECT_EQ(texts.back(), kDone);
+  // The exit status is the last line, after the end of the upload stage.
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[texts.size() - 2], kDone);
+  EXPECT_THAT(texts.back(), testing::StartsWith("Ferrix.exe ... EXIT "));
 }
 
 std::vector<std::string> HostileShop::RunUnderFault(ExitStatus expected) const {

@@ -1,0 +1,33 @@
+// The work folder AutoLoadData, where upload scripts and their compressed
+// forms wait for the run cycle, and the names it takes up. The run cycle and
+// the status report read it alike.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ferrix {
+
+// True for the names of upload scripts and their compressed forms:
+// YYYYMMDD_hhmmss..., at least 19 characters, ending in .txt or .gz.
+bool IsUploadFile(const std::string& aFileName);
+
+// The entry's name in UTF-8.
+std::string FileName(const std::filesystem::directory_entry& entry);
+
+// The names in folder that wanted takes, sorted. A name with a leading dot is
+// never taken: an operator holds a file back that way.
+std::vector<std::string> SortedNames(const std::string& folder,
+                                     bool (*wanted)(const std::filesystem::directory_entry&));
+
+// A script still to be compressed.
+bool IsPendingScript(const std::filesystem::directory_entry& entry);
+// A compressed file to be sent.
+bool IsCompressed(const std::filesystem::directory_entry& entry);
+
+// What a later run must still send: compressed files and scripts that could
+// not be compressed; none when the folder does not exist.
+std::vector<std::string> WaitingFiles(const std::string& workFolder);
+
+}  // namespace ferrix
