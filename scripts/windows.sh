@@ -96,16 +96,13 @@ xvfb-run -a -s "-screen 0 640x400x24" bash -c '
 shot=$(ls -S "$smoke"/windows/shot-*.png 2>/dev/null | head -n 1)
 [ -z "$shot" ] || convert "$shot" -trim +repage "$root/docs/window-windows.png"
 
-# The script as uploaded, with the run's own times masked: the one its name
-# carries (DATE_HHMMSS_...) and those the run stamped on its rows in the two
-# minutes after it, since a run may cross a second's turn while it writes.
+# The script as uploaded, with the run's own time masked: the card rows'
+# time of writing (CI_IN_DATE, CI_IN_TIME, the two values after the owner's
+# name), which is the only value a run stamps with its clock.
 uploaded() {
-  local gz start
-  gz=$(ls "$smoke/$1/ftp/FX_demo"/*.gz)
-  start=$(basename "$gz" | cut -d_ -f2 | sed -E 's/(..)(..)(..)/\1*3600+\2*60+\3/; s/\b0([0-9])/\1/g')
-  gzip -dc "$gz" | perl -pe 'BEGIN { $start = shift @ARGV }
-    s/\x27(\d\d):(\d\d):(\d\d)\x27/(($1 * 3600 + $2 * 60 + $3 - $start) % 86400 < 120) ? "\x27RUN TIME\x27" : $&/ge' \
-    "$((start))"
+  gzip -dc "$smoke/$1/ftp/FX_demo"/*.gz | perl -pe '
+    my $text = qr/\x27(?:[^\x27\\]|\\.)*\x27/;
+    s/^(Insert Into CardItemTB .*?\)\s+Values \(-?\d+, $text, $text, $text, )$text, $text/$1\x27RUN DATE\x27, \x27RUN TIME\x27/'
 }
 
 echo "== on the servers"
@@ -113,7 +110,7 @@ ls -l "$smoke"/linux/ftp/FX_demo "$smoke"/windows/ftp/FX_demo
 echo "== run log (Windows)"
 iconv -f CP949 -t UTF-8 "$windows_shop"/*U.log
 if cmp <(uploaded linux) <(uploaded windows); then
-  echo "== the uploaded scripts are the same, apart from the run's own times"
+  echo "== the uploaded scripts are the same, apart from the run's own time"
 else
   diff <(uploaded linux | iconv -f CP949 -t UTF-8) <(uploaded windows | iconv -f CP949 -t UTF-8) | cut -c 1-300 | head -n 20
   exit 1
