@@ -47,6 +47,20 @@ std::string WorkFolder() {
   return Ctx().ProgramFolder + "/AutoLoadData";
 }
 
+// The work folder, made when missing. Through a link the scripts would be
+// written, cut and deleted elsewhere: the cycle stops instead. Entries named
+// like scripts that the program did not make there are left alone, once
+// said in the run log.
+void PrepareWorkFolder() {
+  const fs::path folder = PathFromUtf8(WorkFolder());
+  std::error_code ec;
+  if (fs::is_symlink(folder, ec)) throw Error(0, WorkFolder() + " is a symbolic link: not used");
+  fs::create_directories(folder);
+  for (const auto& [name, kind] : ForeignUploadNames(WorkFolder())) {
+    MsgFileMS("작업 파일 아님, 그대로 둠 ... " + name + " (" + kind + ")", Ctx().LogPath);
+  }
+}
+
 std::string NowText() { return NowDateTime().Format("yyyy-MM-dd hh:nn:ss"); }
 
 // Cron mails and the system journal keep what a run prints: its summary and
@@ -333,7 +347,7 @@ ExitStatus RunCycle(const CycleLimits& limits) {
     statement = 2;
     Delay(limits.startDelayMs);
     statement = 3;
-    fs::create_directories(PathFromUtf8(WorkFolder()));
+    PrepareWorkFolder();
     statement = 4;
     CheckGenerationMarker();
     statement = 5;

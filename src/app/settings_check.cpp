@@ -14,6 +14,7 @@
 #include "app/ftp_ini.h"
 #include "app/ini_accessor.h"
 #include "app/log_retention.h"
+#include "app/startup.h"
 #include "db/convert.h"
 #include "db/jet.h"
 #include "sysutil/path.h"
@@ -94,7 +95,9 @@ class SettingsCheck {
       return Fault(path + " is missing");
     const IniAccessor config(path);
     serverDbName_ = config.ReadValue("경영자", "SvrDbName", Value("")).Text();
-    if (serverDbName_.empty()) return Fault("[경영자] SvrDbName is empty: no run starts");
+    if (const std::string fault = ServerDbNameFault(serverDbName_); !fault.empty()) {
+      return Fault("[경영자] SvrDbName " + fault + ": no run starts");
+    }
     std::string keepDays;
     if (!LogKeepDays(path, keepDays)) {
       return Fault("[Log] LogKeepDays " + keepDays + " is no number of days: logs are kept");

@@ -16,6 +16,7 @@
 #include "app/settings_check.h"
 #include "app/status_report.h"
 #include "app/terminal_meter.h"
+#include "app/version.h"
 #include "app/window.h"
 #include "export/head_office_text.h"
 #include "export/progress_meter.h"
@@ -87,12 +88,17 @@ std::string IsoDate(std::string_view eightDigits) {
          std::string(eightDigits.substr(6, 2));
 }
 
-// The dates go into SQL text: only two real dates of eight digits are taken.
+void Refuse(CommandLine& line, const std::string& reason) {
+  if (line.refusal.empty()) line.refusal = reason;
+}
+
+// The dates go into SQL text: only two real dates of eight digits are taken,
+// and a period that ends before it starts would send nothing while it looks
+// like a resend.
 void ReadPeriod(std::string_view token, CommandLine& line) {
   if (token.size() != kPeriodLength || !IsCalendarDate(token.substr(1, 8)) ||
-      !IsCalendarDate(token.substr(9))) {
-    if (line.refusedPeriod.empty()) line.refusedPeriod = token;
-    return;
+      !IsCalendarDate(token.substr(9)) || token.substr(1, 8) > token.substr(9)) {
+    return Refuse(line, "기간 인수 오류 (" + std::string(token) + ")");
   }
   line.resendPeriod = token[0] == 'T';
   line.dateFrom = IsoDate(token.substr(1, 8));
@@ -120,10 +126,20 @@ void PlaceWindow(frmFerrix& form, RunContext& context) {
   FormRound(form, kCornerSize);
 }
 
+// A start refused before its run began: one line in the run log of the
+// program folder, where --status finds it, and on standard error, where a
+// scheduler's mail does.
+void RefuseStart(const std::string& folder, const std::string& reason) {
+  const std::string line = "Ferrix.exe ... EXIT (not started) " + reason;
+  MsgFile(line, RunLogPath(folder, Now()));
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 bool HasConfigIni(const RunContext& context) {
   std::error_code ignored;
   if (std::filesystem::is_regular_file(PathFromUtf8(context.ConfigIniPath), ignored)) return true;
   MsgDebug("E)config.ini가 없어 종료함.");
+  RefuseStart(context.ProgramFolder, "config.ini is missing: " + context.ConfigIniPath);
   ShowMessageBox("환경파일 오류",
                  "지정된 위치에 환경파일이 없습니다 \r\r\r\r프로그램을 종료합니다.");
   return false;
@@ -132,8 +148,10 @@ bool HasConfigIni(const RunContext& context) {
 bool ReadShopSettings(RunContext& context) {
   const IniAccessor configIni(context.ConfigIniPath);
   context.ServerDbName = ReadManagerText(configIni, "SvrDbName");
-  if (context.ServerDbName.empty()) {
-    MsgDebug("E)서버 이름이 정해지지 않음(SvrDbName)");
+  if (context.ServerDbName.empty()) MsgDebug("E)서버 이름이 정해지지 않음(SvrDbName)");
+  if (const std::string fault = ServerDbNameFault(context.ServerDbName); !fault.empty()) {
+    RefuseStart(context.ProgramFolder,
+                "config.ini [경영자] SvrDbName " + fault + ": " + context.ConfigIniPath);
     return false;
   }
   context.Group = ReadManagerText(configIni, "Group");
@@ -172,6 +190,15 @@ ScriptStamp NameFreshRunFiles(RunContext& context) {
   const ScriptStamp stamp = NextScriptStamp(context.ProgramFolder, now);
   context.ScriptPath = ScriptPathFor(context, stamp.text);
   return stamp;
+}
+
+// The reason of a refused command line, on standard error and in the run log,
+// which ends with the exit status as every run's does.
+void RefuseCommandLine(const std::string& refusal, const std::string& logPath) {
+  const std::string line = "Ferrix.exe ... " + refusal;
+  MsgFile(line, logPath);
+  std::fprintf(stderr, "%s\n", line.c_str());
+  MsgFile("Ferrix.exe ... EXIT " + std::to_string(kExitNotStarted), logPath);
 }
 
 void LogClockBehind(const ScriptStamp& stamp, const std::string& logPath) {
@@ -220,9 +247,18 @@ int StartAndRun(const std::string& argumentText) {
 }  // namespace
 
 int Main(const std::string& argumentText) {
-  // The operator's commands read the folder beside a run, without its lock.
+  // The operator's commands touch nothing; the two that read the folder
+  // beside a run do so without its lock.
   if (argumentText == "--status") return PrintStatus(ExecutableFolder());
   if (argumentText == "--check") return CheckSettings(ExecutableFolder());
+  if (argumentText == "--help" || argumentText == "-h") {
+    std::fputs(UsageText().c_str(), stdout);
+    return kExitDone;
+  }
+  if (argumentText == "--version") {
+    std::printf("ferrix %s\n", VersionCaption().c_str());
+    return kExitDone;
+  }
   const int status = StartAndRun(argumentText);
   // A box of the last moments (no config.ini) would go with the process
   // unread: it gets a bounded time to be read.
@@ -255,11 +291,11 @@ LoadResult Form_Load(frmFerrix& form, const std::string& argumentText) {
     ConfigureDebugLog(context.ProgramFolder, context.DebugLevel);
     statement = 7;
     WriteStartLines(argumentText, context.LogPath);
-    LogClockBehind(stamp, context.LogPath);
-    if (!line.refusedPeriod.empty()) {
-      MsgFile("Ferrix.exe ... 기간 인수 오류 (" + line.refusedPeriod + ")", context.LogPath);
+    if (!line.refusal.empty()) {
+      RefuseCommandLine(line.refusal, context.LogPath);
       return LoadResult::kFailed;
     }
+    LogClockBehind(stamp, context.LogPath);
     statement = 8;
     if (!context.QuietMode) return LoadResult::kShowWindow;
     Form_Activate();
@@ -286,16 +322,48 @@ CommandLine ReadCommandLine(std::string_view argumentText) {
       line.quiet = true;
     } else if (Utf8CharacterCount(token) == kPeriodLength) {
       ReadPeriod(token, line);
+    } else if (!token.empty()) {
+      // A word meant as something else must not start a real upload.
+      Refuse(line, "unknown argument (" + std::string(token) + ")");
     }
   }
   return line;
 }
 
-// The escapes of SqlStr (NUL among them), then "/", which would leave the
-// work folder, becomes "_", and a name of dots alone is "_".
+std::string UsageText() {
+  return "Usage: ferrix [-debug] [/q] [/c] [PERIOD]\n"
+         "       ferrix --status | --check | --help | --version\n"
+         "\n"
+         "  (none)     a periodic run: export what is new, compress it, send it\n"
+         "  -debug     also write the daily log yyMMdd.log\n"
+         "  /q         run without the window\n"
+         "  /c         end at once\n"
+         "  PERIOD     TYYYYMMDDYYYYMMDD resends every row of those business days;\n"
+         "             any other first letter exports only the rows not yet sent\n"
+         "  --status   what the last runs did and what waits to be sent\n"
+         "  --check    check the settings, the databases and the FTP login\n";
+}
+
+std::string ServerDbNameFault(const std::string& name) {
+  if (name.empty()) return "is empty";
+  const bool plain = name.find("..") == std::string::npos &&
+                     std::ranges::none_of(name, [](unsigned char c) {
+                       return c < 0x20 || c == 0x7F || c == '/' || c == '\\';
+                     });
+  return plain ? "" : "is no plain folder name (it holds /, \\, .. or a control character)";
+}
+
+// The escapes of SqlStr (NUL among them), then every character that a file
+// name cannot hold on Linux or Windows (the escapes' own backslashes too)
+// becomes "_", and a name of dots alone is "_".
 std::string FileNamePart(const std::string& sangho) {
   std::string part = SqlStr(Value(sangho));
-  std::ranges::replace(part, '/', '_');
+  std::ranges::replace_if(
+      part,
+      [](unsigned char c) {
+        return c < 0x20 || c == 0x7F || std::strchr("\\/:*?\"<>|", c) != nullptr;
+      },
+      '_');
   if (!part.empty() && part.find_first_not_of('.') == std::string::npos) part = "_";
   return part;
 }

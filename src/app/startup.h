@@ -19,11 +19,14 @@ inline constexpr char kLockFileName[] = "ferrix.lock";
 // the result is the exit status (ExitStatus of app/run_cycle.h).
 int Main(const std::string& argumentText);
 
+// The lines of "--help".
+std::string UsageText();
+
 // How the program goes on after Form_Load.
 enum class LoadResult {
   kShowWindow,  // the window's first activation runs the cycle
   kEnded,       // "/c", or the quiet-mode cycle has run
-  kFailed,      // missing settings, a refused period argument or an error
+  kFailed,      // missing settings, a refused command line or an error
 };
 
 // The window's load event: fills the run context, writes the start lines and,
@@ -37,12 +40,18 @@ struct CommandLine {
   bool resendPeriod = false;
   std::string dateFrom;  // "YYYY-MM-DD"; empty without a period argument
   std::string dateTo;
-  std::string refusedPeriod;  // first 17-character token that is no pair of dates
+  // Why the command line is refused, naming its first bad token; empty when
+  // it is taken.
+  std::string refusal;
 };
 
 CommandLine ReadCommandLine(std::string_view argumentText);
 
-// The trade name as it may stand in a file name.
+// Why SvrDbName cannot name the shop's folder on the server, or empty: it
+// must be a plain folder name, which nothing can lead out of "/FX_".
+std::string ServerDbNameFault(const std::string& name);
+
+// The trade name as it may stand in a file name on Linux and Windows alike.
 std::string FileNamePart(const std::string& sangho);
 
 // The run log of a run started at `now`: folder + "/" + YYYYMMDD + "U.log".

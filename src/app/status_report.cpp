@@ -95,7 +95,10 @@ std::string IsoDate(const std::string& digits) {
 // A start refused before its run began writes one line and no start lines.
 std::optional<std::string> RefusedStartStatus(const std::string& text) {
   if (text.starts_with(kExitPrefix + "(App.PrevInstance)")) return "5";
-  if (text.starts_with(kExitPrefix + "(no lock)")) return "1";
+  if (text.starts_with(kExitPrefix + "(no lock)") ||
+      text.starts_with(kExitPrefix + "(not started)")) {
+    return "1";
+  }
   return std::nullopt;
 }
 

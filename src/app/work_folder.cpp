@@ -41,13 +41,48 @@ std::vector<std::string> SortedNames(const std::string& folder,
   return names;
 }
 
+namespace {
+
+// What an entry is, as the line about it says; empty for an own file.
+std::string ForeignKind(const fs::directory_entry& entry) {
+  std::error_code ec;
+  const fs::file_type type = entry.symlink_status(ec).type();
+  if (ec) return "other";
+  if (type == fs::file_type::symlink) return "symbolic link";
+  if (type == fs::file_type::directory) return "folder";
+  if (type != fs::file_type::regular) return "other";
+  const auto links = entry.hard_link_count(ec);
+  return !ec && links == 1 ? "" : "hard link";
+}
+
+}  // namespace
+
+bool IsOwnFile(const fs::directory_entry& entry) {
+  return ForeignKind(entry).empty();
+}
+
+std::vector<std::pair<std::string, std::string>> ForeignUploadNames(const std::string& workFolder) {
+  std::error_code ec;
+  if (!fs::is_directory(PathFromUtf8(workFolder), ec)) return {};
+  std::vector<std::pair<std::string, std::string>> foreign;
+  for (const auto& entry : fs::directory_iterator(PathFromUtf8(workFolder))) {
+    const std::string name = FileName(entry);
+    if (name.starts_with(".") || !IsUploadFile(name)) continue;
+    if (std::string kind = ForeignKind(entry); !kind.empty()) {
+      foreign.emplace_back(name, std::move(kind));
+    }
+  }
+  std::ranges::sort(foreign);
+  return foreign;
+}
+
 bool IsPendingScript(const fs::directory_entry& entry) {
   const std::string name = FileName(entry);
-  return entry.is_regular_file() && LowerCase(name).ends_with(".txt") && IsUploadFile(name);
+  return LowerCase(name).ends_with(".txt") && IsUploadFile(name) && IsOwnFile(entry);
 }
 
 bool IsCompressed(const fs::directory_entry& entry) {
-  return FileName(entry).ends_with(".gz");
+  return FileName(entry).ends_with(".gz") && IsOwnFile(entry);
 }
 
 std::vector<std::string> WaitingFiles(const std::string& workFolder) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ferrix {
@@ -20,6 +21,15 @@ std::string FileName(const std::filesystem::directory_entry& entry);
 // never taken: an operator holds a file back that way.
 std::vector<std::string> SortedNames(const std::string& folder,
                                      bool (*wanted)(const std::filesystem::directory_entry&));
+
+// A file the program itself made there: a regular file that is no link
+// (symbolic or hard) to one elsewhere. Only these are cut, compressed, sent
+// or renamed, so that nothing outside the program folder is touched.
+bool IsOwnFile(const std::filesystem::directory_entry& entry);
+
+// Entries named like upload files that are not own files, each with what it
+// is ("symbolic link", "folder", "hard link", "other"); they are left alone.
+std::vector<std::pair<std::string, std::string>> ForeignUploadNames(const std::string& workFolder);
 
 // A script still to be compressed.
 bool IsPendingScript(const std::filesystem::directory_entry& entry);

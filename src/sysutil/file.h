@@ -16,7 +16,8 @@ namespace ferrix {
 int OpenForAppend(const std::string& path, int& descriptor);
 // Opens an existing file for reading.
 int OpenForRead(const std::string& path, int& descriptor);
-// Opens an existing file for reading and writing.
+// Opens an existing file for reading and writing; a symbolic link is not
+// followed (POSIX), so that a script replaced by one is not cut elsewhere.
 int OpenForUpdate(const std::string& path, int& descriptor);
 int CloseFile(int descriptor);
 

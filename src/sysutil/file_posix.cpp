@@ -43,7 +43,7 @@ int OpenForRead(const std::string& path, int& descriptor) {
 }
 
 int OpenForUpdate(const std::string& path, int& descriptor) {
-  return Open(path, O_RDWR, descriptor);
+  return Open(path, O_RDWR | O_NOFOLLOW, descriptor);
 }
 
 int CloseFile(int descriptor) {

@@ -110,7 +110,7 @@ TEST_F(FerrixRun, CommandLineAndSettingsFillTheRunContext) {
   }
 }
 
-TEST_F(FerrixRun, TradeNameEscapedInTheScriptName) {
+TEST_F(FerrixRun, TradeNameEscapedAndCleanedInTheScriptName) {
   folder.WriteConfig(kShopConfig);
   const RunResult run = folder.Run(folder.Probe(), {});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -121,7 +121,7 @@ TEST_F(FerrixRun, TradeNameEscapedInTheScriptName) {
   const std::string name = script.substr(prefix.size());
   EXPECT_TRUE(IsDigits(name.substr(0, 8)) && name[8] == '_' && IsDigits(name.substr(9, 6)))
       << "YYYYMMDD_hhmmss in " << name;
-  EXPECT_EQ(name.substr(15), "_Kim\\'s \\\\Cafe.txt");
+  EXPECT_EQ(name.substr(15), "_Kim_'s __Cafe.txt");
   const std::string date = script.substr(prefix.size(), 8);
   EXPECT_EQ(folder.RunLogPath(), folder / (date + "U.log"));
   EXPECT_EQ(ProbeValue(run.out, "InetLogPath"), folder / (date + "INet.log"));
@@ -143,13 +143,18 @@ TEST_F(FerrixRun, CloseSwitchEndsAtOnceAndLeavesTheRunLogAlone) {
   EXPECT_EQ(folder.FileNames(), files);
 }
 
-TEST_F(FerrixRun, EmptyServerNameEndsBeforeAnyRunLogLine) {
+TEST_F(FerrixRun, EmptyServerNameEndsBeforeAnyStartLine) {
   folder.WriteConfig("[경영자]\r\nSvrDbName=\r\n상호=가게\r\n");
   const RunResult run = folder.Run(folder.Probe(), {"-debug"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "") << "the cycle ran";
-  // No run log, and no daily log: "-debug" is read only after the settings.
-  EXPECT_EQ(folder.FileNames(), kUntouched);
+  // The refusal alone, and no daily log: "-debug" is read only after the settings.
+  EXPECT_EQ(folder.RunLogTexts(),
+            std::vector<std::string>{"Ferrix.exe ... EXIT (not started) config.ini [경영자] "
+                                     "SvrDbName is empty: " + folder / "config.ini"});
+  std::vector<std::string> files = kUntouched;
+  files.insert(files.begin(), folder.RunLogPath().substr(folder.path().size() + 1));
+  EXPECT_EQ(folder.FileNames(), files);
 }
 
 TEST_F(FerrixRun, MissingConfigIniShowsItsMessageAndEnds) {
@@ -159,8 +164,12 @@ TEST_F(FerrixRun, MissingConfigIniShowsItsMessageAndEnds) {
   EXPECT_NE(run.err.find("지정된 위치에 환경파일이 없습니다 \r\r\r\r프로그램을 종료합니다."),
             std::string::npos)
       << run.err;
-  EXPECT_EQ(folder.FileNames(),
-            (std::vector<std::string>{"ferrix", "ferrix.lock", "ferrix_probe"}));
+  EXPECT_EQ(folder.RunLogTexts(),
+            std::vector<std::string>{"Ferrix.exe ... EXIT (not started) config.ini is missing: " +
+                                     folder / "config.ini"});
+  EXPECT_EQ(folder.FileNames(), (std::vector<std::string>{folder.RunLogPath().substr(
+                                                              folder.path().size() + 1),
+                                                          "ferrix", "ferrix.lock", "ferrix_probe"}));
 }
 
 TEST_F(FerrixRun, SecondInstanceEndsWhileTheFirstHoldsTheLock) {
@@ -189,7 +198,10 @@ TEST_F(FerrixRun, RefusedPeriodIsLoggedAndNothingRuns) {
   EXPECT_EQ(run.out, "") << "the cycle ran";
   std::vector<std::string> expected = StartLines("/q " + token);
   expected.push_back("Ferrix.exe ... 기간 인수 오류 (" + token + ")");
+  expected.push_back("Ferrix.exe ... EXIT 1");
   EXPECT_EQ(folder.RunLogTexts(), expected);
+  EXPECT_NE(run.err.find("Ferrix.exe ... 기간 인수 오류 (" + token + ")"), std::string::npos)
+      << run.err;
 }
 
 TEST_F(FerrixRun, RunLogHangulIsCp949OnDisk) {

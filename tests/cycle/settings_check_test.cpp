@@ -205,6 +205,9 @@ TEST(SettingsCheckConfig, ConfigIniFaultsAreItsLine) {
   const std::pair<const char*, const char*> cases[] = {
       {"[경영자]\r\nSvrDbName=\r\n",
        "FAULT  config.ini: [경영자] SvrDbName is empty: no run starts"},
+      {"[경영자]\r\nSvrDbName=demo/../../notashop\r\n",
+       "FAULT  config.ini: [경영자] SvrDbName is no plain folder name (it holds /, \\, .. or a "
+       "control character): no run starts"},
       {"[경영자]\r\nSvrDbName=s1\r\n[Log]\r\nLogKeepDays=90일\r\n",
        "FAULT  config.ini: [Log] LogKeepDays 90일 is no number of days: logs are kept"},
   };

@@ -34,8 +34,10 @@ const char kNoRows[] =
 const std::string kRefused =
     "EXIT (App.PrevInstance) another run holds the lock: process 7, started 2024-01-05 09:25:00";
 
-// A day of runs: one that sent a file while a second start was refused, and
-// one whose period argument was no pair of dates.
+const char kNotStarted[] = "EXIT (not started) config.ini is missing: /shop/config.ini";
+
+// A day of runs: one that sent a file while a second start was refused, one
+// whose period argument was no pair of dates, and one without its settings.
 const std::string kOldRunLog = "09:30:00 " + kDashes +
                                "\r\n"
                                "09:30:00 Ferrix.exe ... START (Periodic task)\r\n"
@@ -52,7 +54,9 @@ const std::string kOldRunLog = "09:30:00 " + kDashes +
                                kDashes +
                                "\r\n"
                                "09:35:00 Ferrix.exe ... START (X2024013220240131)\r\n"
-                               "09:35:00 Ferrix.exe ... 기간 인수 오류 (X2024013220240131)\r\n";
+                               "09:35:00 Ferrix.exe ... 기간 인수 오류 (X2024013220240131)\r\n"
+                               "09:40:00 Ferrix.exe ... " +
+                               kNotStarted + "\r\n";
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -114,6 +118,8 @@ TEST_F(StatusReport, LastRunsOfEveryRunLogAndNothingWaiting) {
                   "      " + kRefused,
                   "  2024-01-05 09:35:00  no exit line: ended before its cycle, or cut short",
                   "      last line: Ferrix.exe ... 기간 인수 오류 (X2024013220240131)",
+                  "  2024-01-05 09:40:00  exit 1 (not started)",
+                  std::string("      ") + kNotStarted,
                   "  " + day + " " + started + "  exit 0 (done)",
                   std::string("      ") + kNoRows + " | sent 0 | waiting 0",
                   "Files waiting: none",
