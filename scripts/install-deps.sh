@@ -8,8 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsqlite3-dev sqlite3 libcurl4-openssl-dev zlib1g-dev libfltk1.3-dev fluid libxext-dev fonts-nanum
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-pyftpdlib gzip wput
-  xvfb x11-utils xdotool imagemagick strace systemd
+  python3 python3-pyftpdlib python3-openssl gzip wput
+  xvfb x11-utils xdotool imagemagick strace systemd util-linux
   mariadb-server mariadb-client python3-pymysql
 )
 missing=()

@@ -18,6 +18,10 @@ first line on standard output. MODE chooses how the server behaves:
   drop          closes both connections in the middle of a STOR, leaving
                 the part received so far
   trickle       takes uploads at 2,000 bytes per second
+  tls-untrusted demands explicit FTPS (TLS 1.2) with a self-signed
+                certificate made at start, which no client can trust, and
+                appends every USER and PASS it receives, TLS or not, to
+                ROOT/.logins
 The server runs until it is terminated.
 """
 
@@ -100,6 +104,40 @@ class GarbageHandler(FTPHandler):
         self.push("xyzzy plugh %s\r\n" % resp[::-1])
 
 
+def untrusted_tls_handler(root):
+    """Needs python3-openssl, so it is imported only for this mode."""
+    from OpenSSL import SSL, crypto
+    from pyftpdlib.handlers import TLS_FTPHandler
+
+    key = crypto.PKey()
+    key.generate_key(crypto.TYPE_RSA, 2048)
+    certificate = crypto.X509()
+    certificate.get_subject().CN = "127.0.0.1"
+    certificate.set_serial_number(1)
+    certificate.gmtime_adj_notBefore(0)
+    certificate.gmtime_adj_notAfter(24 * 60 * 60)
+    certificate.set_issuer(certificate.get_subject())
+    certificate.set_pubkey(key)
+    certificate.sign(key, "sha256")
+    context = SSL.Context(SSL.TLS_METHOD)
+    context.set_max_proto_version(SSL.TLS1_2_VERSION)
+    context.use_certificate(certificate)
+    context.use_privatekey(key)
+
+    class UntrustedTlsHandler(TLS_FTPHandler):
+        ssl_context = context
+        tls_control_required = True
+        tls_data_required = True
+
+        def process_command(self, cmd, *args, **kwargs):
+            if cmd in ("USER", "PASS"):
+                with open(root + "/.logins", "a") as logins:
+                    logins.write("%s %s\n" % (cmd, args[0] if args else ""))
+            super().process_command(cmd, *args, **kwargs)
+
+    return UntrustedTlsHandler
+
+
 HANDLERS = {
     "healthy": FTPHandler,
     "refuse-store": RefuseStoreHandler,
@@ -111,6 +149,7 @@ HANDLERS = {
     "silent-rename": SilentRenameHandler,
     "drop": DropHandler,
     "trickle": TrickleHandler,
+    "tls-untrusted": None,  # made by untrusted_tls_handler
 }
 
 
@@ -119,7 +158,8 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     root, user, password = argv[1:4]
-    handler = HANDLERS[argv[4] if len(argv) == 5 else "healthy"]
+    mode = argv[4] if len(argv) == 5 else "healthy"
+    handler = HANDLERS[mode] or untrusted_tls_handler(root)
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")

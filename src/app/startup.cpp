@@ -23,6 +23,7 @@
 #include "export/script_procedure.h"
 #include "log/log.h"
 #include "sysutil/desktop_box.h"
+#include "sysutil/dump_guard.h"
 #include "sysutil/file.h"
 #include "sysutil/path.h"
 #include "sysutil/process.h"
@@ -247,6 +248,9 @@ int StartAndRun(const std::string& argumentText) {
 }  // namespace
 
 int Main(const std::string& argumentText) {
+  // Before ftp.ini is read, by a run or by "--check": its password must not
+  // end up in a core file or a crash report.
+  KeepOutOfDumps();
   // The operator's commands touch nothing; the two that read the folder
   // beside a run do so without its lock.
   if (argumentText == "--status") return PrintStatus(ExecutableFolder());

@@ -6,11 +6,21 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "sysutil/error.h"
 #include "transfer/ftp_settings.h"
 
 namespace ferrix {
+
+// What the attempts at one file learn of the server. Once the FTP control
+// could not connect or log in, the other transport does not wait for the
+// server again: a server that is down costs one connection timeout.
+struct ServerContact {
+  std::optional<Error> sessionFailure;
+};
 
 // What the transports need of the run, handed in by the run cycle.
 struct TransferSettings {
@@ -24,6 +34,8 @@ struct TransferSettings {
   // Stores the transport to try first next time (iniUPLOAD.ini). May raise
   // ferrix::Error.
   std::function<void(int32_t uploadType)> StoreUploadType;
+  // Shared by the copies of these settings, and so by both transports.
+  std::shared_ptr<ServerContact> Contact = std::make_shared<ServerContact>();
 };
 
 // Through the FTP control.
@@ -38,7 +50,10 @@ struct UploaderLimits {
 };
 
 // Through the external uploader wput2.exe of the program folder, started as
-// our child: it succeeds only when it ends in time with exit status 0.
+// our child: it succeeds only when it ends in time with exit status 0 and
+// the FTP control then finds the whole file and gives it its final name. So
+// the uploader is not started when the control cannot open its session, nor
+// with Secure=1: it takes any certificate.
 bool UploadFileWPUT(const TransferSettings& run, const std::string& folder,
                     const std::string& aFileName, const UploaderLimits& limits = UploaderLimits());
 

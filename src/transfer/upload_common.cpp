@@ -74,6 +74,10 @@ std::optional<FtpSettings> Upload::ReadSettings() const {
 }
 
 void Upload::OpenControl(FtpControl& ctlFTP, const FtpSettings& settings) const {
+  std::optional<Error>& sessionFailure = run_.Contact->sessionFailure;
+  if (sessionFailure) {
+    throw Error(sessionFailure->code(), "not tried again: " + std::string(sessionFailure->what()));
+  }
   ctlFTP.Port = settings.Port;
   ctlFTP.Secure = settings.Secure;
   ctlFTP.Timeouts = settings.Timeouts;
@@ -82,7 +86,12 @@ void Upload::OpenControl(FtpControl& ctlFTP, const FtpSettings& settings) const 
   ctlFTP.RemoteFolder = names_.remoteFolder + "/";
   ctlFTP.UserName = settings.User;
   ctlFTP.Password = settings.Password;
-  ctlFTP.OpenSession();
+  try {
+    ctlFTP.OpenSession();
+  } catch (const Error& error) {
+    sessionFailure = error;
+    throw;
+  }
   ctlFTP.PrepareFolder(names_.remoteFolder + "/");
 }
 

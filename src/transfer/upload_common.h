@@ -57,7 +57,8 @@ class Upload {
   // the run log).
   std::optional<FtpSettings> ReadSettings() const;
   // Sets the control's properties, opens the session and prepares the remote
-  // folder. Raises ferrix::Error.
+  // folder. Raises ferrix::Error; after a session that could not be opened
+  // for this file, at once, without asking the server again.
   void OpenControl(FtpControl& ctlFTP, const FtpSettings& settings) const;
   // True, after the "Already on server" line, when the record holds this
   // file (same size and CRC-32) as confirmed by the server: a run was killed

@@ -26,26 +26,22 @@ enum Statement { kNoteStart = 3, kLaunch, kWait, kLookAgain, kSuccess, kFailure 
 // uploader decodes, so that no character of a name or password can change it.
 // The uploader stores under the temporary name.
 std::string RemoteAddress(const FtpSettings& settings, const UploadNames& names) {
-  const std::string port = settings.Port == 21 ? "" : ":" + std::to_string(settings.Port);
   return "ftp://" + UrlEscaped(settings.User) + ":" + UrlEscaped(settings.Password) + "@" +
-         settings.Server + port + "/" +
+         settings.Server + ":" + std::to_string(settings.Port) + "/" +
          UrlEscapedPath(names.remoteFolder + "/" + names.temporaryName);
 }
 
 // The address, password included, goes through standard input ("-i -"): the
 // arguments can be read by every account in the process list.
-std::vector<std::string> UploaderArguments(const FtpSettings& settings, const UploadNames& names) {
-  std::vector<std::string> arguments{"-nc", "--reupload", names.localPath, "-i", "-"};
-  // A password asked to travel encrypted never falls back to plain FTP.
-  if (settings.Secure) arguments.push_back("--force-tls");
-  return arguments;
+std::vector<std::string> UploaderArguments(const UploadNames& names) {
+  return {"-nc", "--reupload", names.localPath, "-i", "-"};
 }
 
 // The uploader as our child, or nullopt when it cannot run (reported).
 std::optional<ChildProcess> StartUploader(const Upload& upload, const FtpSettings& settings) {
   try {
     return ChildProcess(upload.run().ProgramFolder + "/" + kUploaderName,
-                        UploaderArguments(settings, upload.names()),
+                        UploaderArguments(upload.names()),
                         RemoteAddress(settings, upload.names()) + "\n");
   } catch (const std::exception& error) {
     upload.Report(kLaunch, error);
@@ -53,16 +49,33 @@ std::optional<ChildProcess> StartUploader(const Upload& upload, const FtpSetting
   }
 }
 
-// Whether the server already holds the script, asked through the FTP
-// control; false when the server cannot be asked.
-bool HeldByServer(Upload& upload, const FtpSettings& settings) {
+// What the FTP control finds before the uploader may start.
+struct ServerCheck {
+  std::string sessionFailure;  // why the control could not open its session and folder
+  bool holdsFile = false;      // the server holds the script whole already
+};
+
+ServerCheck CheckServer(Upload& upload, const FtpSettings& settings) {
   FtpControl ctlFTP;
   try {
     upload.OpenControl(ctlFTP, settings);
-  } catch (const Error&) {
-    return false;
+  } catch (const Error& error) {
+    return {error.what()};
   }
-  return upload.AlreadyOnServer(ctlFTP);
+  return {"", upload.AlreadyOnServer(ctlFTP)};
+}
+
+// wput takes any certificate: it would hand a password meant for TLS to
+// whoever answers in the server's place.
+const char kNoCertificateCheck[] =
+    "wput2.exe not used with Secure=1: it cannot check the server's certificate";
+
+// What the uploader stores counts only once the FTP control renames it:
+// without a control session it would send in vain, for its whole time limit
+// when the server is down.
+std::string NoSession(const std::string& sessionFailure) {
+  return std::string(kUploaderName) + " not started: no FTP control session to confirm its file (" +
+         sessionFailure + ")";
 }
 
 // The uploader's exit status says little (it ends with 0 when it did
@@ -81,13 +94,11 @@ bool ConfirmedByServer(const Upload& upload, const FtpSettings& settings, int64_
   return ctlFTP.ReplyText().find("완료") != std::string::npos;
 }
 
-// Why nothing was sent, for the run log.
-std::string WhyNotSent(bool haveSettings, const std::optional<ChildProcess>& uploader,
-                       bool stillRunning, const UploaderLimits& limits) {
-  if (!haveSettings) return "no usable ftp.ini";
-  if (!uploader) return std::string(kUploaderName) + " could not be started";
+// Why what the uploader did was not sent, for the run log.
+std::string WhyNotSent(const ChildProcess& uploader, bool stillRunning,
+                       const UploaderLimits& limits) {
   if (stillRunning) return "timed out after " + std::to_string(limits.waitMs) + " ms";
-  if (!uploader->Succeeded()) return uploader->EndText();
+  if (!uploader.Succeeded()) return uploader.EndText();
   return "the server does not hold the whole file";
 }
 
@@ -130,22 +141,28 @@ bool UploadFileWPUT(const TransferSettings& run, const std::string& folder,
     const uint32_t start = TickCount();
     statement = kLaunch;
     const auto settings = upload.ReadSettings();
+    if (!settings) return upload.Fail("no usable ftp.ini", kFailure);
+    if (settings->Secure) return upload.Fail(kNoCertificateCheck, kFailure);
+    const ServerCheck server = CheckServer(upload, *settings);
+    if (!server.sessionFailure.empty()) {
+      return upload.Fail(NoSession(server.sessionFailure), kFailure);
+    }
+    if (server.holdsFile) return upload.Succeed(kSuccess);
     const int64_t localSize = LocalSize(upload.names().localPath);
-    const bool stored = settings && HeldByServer(upload, *settings);
-    std::optional<ChildProcess> uploader;
-    if (settings && !stored) {
-      upload.RecordSending();
-      uploader = StartUploader(upload, *settings);
+    upload.RecordSending();
+    std::optional<ChildProcess> uploader = StartUploader(upload, *settings);
+    if (!uploader) {
+      return upload.Fail(std::string(kUploaderName) + " could not be started", kFailure);
     }
     statement = kWait;
-    if (uploader) WaitForUploaders(*uploader, start, limits);
+    WaitForUploaders(*uploader, start, limits);
     statement = kLookAgain;
-    const bool stillRunning = uploader && UploaderRunning(*uploader);
-    const bool sent = stored || (uploader && !stillRunning && uploader->Succeeded() &&
-                                 ConfirmedByServer(upload, *settings, localSize));
-    if (sent) return upload.Succeed(kSuccess);
+    const bool stillRunning = UploaderRunning(*uploader);
+    if (!stillRunning && uploader->Succeeded() && ConfirmedByServer(upload, *settings, localSize)) {
+      return upload.Succeed(kSuccess);
+    }
     statement = kFailure;
-    upload.Fail(WhyNotSent(settings.has_value(), uploader, stillRunning, limits), kFailure);
+    upload.Fail(WhyNotSent(*uploader, stillRunning, limits), kFailure);
     if (stillRunning) EndUploaders(*uploader, limits);
   } catch (const std::exception& error) {
     upload.Report(statement, error);

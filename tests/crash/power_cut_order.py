@@ -232,12 +232,29 @@ def check(calls, shop_copy, scratch, deleted):
     return commit_indexes, first_marked, faults
 
 
+# The status that tells CTest the test was skipped.
+SKIPPED = 77
+CAP_SYS_PTRACE = 19
+
+
+def may_trace_ferrix():
+    """ferrix makes itself not dumpable: a tracer without CAP_SYS_PTRACE
+    cannot read its memory, and sees neither the paths nor the data of its
+    calls."""
+    with open("/proc/self/status") as status:
+        effective = next(line for line in status if line.startswith("CapEff:"))
+    return bool(int(effective.split()[1], 16) >> CAP_SYS_PTRACE & 1)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--ferrix", required=True, type=pathlib.Path)
     parser.add_argument("--sales", type=int, default=1200)
     parser.add_argument("--work", type=pathlib.Path, help="kept afterwards (default: temporary)")
     args = parser.parse_args()
+    if not may_trace_ferrix():
+        print("power-cut order: skipped: tracing ferrix needs CAP_SYS_PTRACE (run as root)")
+        return SKIPPED
     with contextlib.ExitStack() as stack:
         work = args.work or pathlib.Path(stack.enter_context(tempfile.TemporaryDirectory()))
         shutil.rmtree(work, ignore_errors=True)

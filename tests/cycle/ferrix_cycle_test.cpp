@@ -250,7 +250,14 @@ struct TransferFault {
   const char* name;
   const char* serverMode;  // empty: no server listens
   const char* password;
+  const char* uploaderReason;  // the start of the uploader's reason line
 };
+
+// Without a control session the uploader is not started: its file would
+// count only once the FTP control renamed it.
+const char kUploaderNotStarted[] =
+    "UploadFileWPUT - Failure reason ... wput2.exe not started: no FTP control session to confirm "
+    "its file (not tried again: ";
 
 void PrintTo(const TransferFault& fault, std::ostream* out) {
   *out << fault.name;
@@ -277,7 +284,7 @@ TEST_P(FailedTransfer, FallbackIsTriedTheFileStaysAndALaterRunSendsIt) {
                             StartsWith("UploadFileINet - Failure reason ... "),
                             StartsWith("UploadFileWPUT - Start ... 20240105_093000_가게.txt.gz → "
                                        "/FX_s1/20240105_093000_"),
-                            "UploadFileWPUT - Failure!", kUploaderFailed,
+                            "UploadFileWPUT - Failure!", StartsWith(fault.uploaderReason),
                             "UploadFile 2pass Falure! & Kill " + compressed,
                             std::string(kNoRows) + " | sent 0 | waiting 1, oldest 20240105_093000",
                             kDone));
@@ -303,10 +310,14 @@ TEST_P(FailedTransfer, FallbackIsTriedTheFileStaysAndALaterRunSendsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cycle, FailedTransfer,
-                         testing::Values(TransferFault{"WrongPassword", "healthy", kWrongPassword},
-                                         TransferFault{"ServerDown", "", kPassword},
-                                         TransferFault{"StoreRefused", "refuse-store", kPassword},
-                                         TransferFault{"TransferStalls", "stall", kPassword}),
+                         testing::Values(TransferFault{"WrongPassword", "healthy", kWrongPassword,
+                                                       kUploaderNotStarted},
+                                         TransferFault{"ServerDown", "", kPassword,
+                                                       kUploaderNotStarted},
+                                         TransferFault{"StoreRefused", "refuse-store", kPassword,
+                                                       kUploaderFailed},
+                                         TransferFault{"TransferStalls", "stall", kPassword,
+                                                       kUploaderFailed}),
                          [](const testing::TestParamInfo<TransferFault>& info) {
                            return info.param.name;
                          });

@@ -103,17 +103,21 @@ void HostileShop::ServeFtp(const std::string& mode) {
 }
 
 // Short time limits: a server that answers nonsense costs seconds, not minutes.
-void HostileShop::WriteFtpIni(int port, mode_t mode) const {
+void HostileShop::WriteFtpIni(int port, mode_t mode, const std::string& extraLines) const {
   const std::string path = Path("ftp.ini");
   WriteFile(path, "[FTP]\r\nServer=127.0.0.1\r\nPort=" + std::to_string(port) +
                       "\r\nUser=" + kUser + "\r\nPassword=" + kFtpPassword +
-                      "\r\nConnectTimeout=2\r\nResponseTimeout=2\r\nStallTimeout=2\r\n");
+                      "\r\nConnectTimeout=2\r\nResponseTimeout=2\r\nStallTimeout=2\r\n" +
+                      extraLines);
   chmod(path.c_str(), mode);
 }
 
-std::vector<std::string> HostileShop::RunFerrix(ExitStatus expected) const {
+std::vector<std::string> HostileShop::RunFerrix(ExitStatus expected,
+                                                const std::vector<std::string>& launcher) const {
   const size_t before = folder_.RunLogTexts().size();
-  const RunResult run = folder_.Run(folder_.Ferrix(), {});
+  std::vector<std::string> command = launcher;
+  command.push_back(folder_.Ferrix());
+  const RunResult run = folder_.Run(command.front(), {command.begin() + 1, command.end()});
   EXPECT_EQ(run.status, expected) << "-1: still running after the time limit\n" << run.err;
   std::vector<std::string> texts = folder_.RunLogTexts();
   texts.erase(texts.begin(),

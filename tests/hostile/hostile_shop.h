@@ -35,11 +35,15 @@ class HostileShop : public testing::Test {
 
   // (Re)starts the FTP server in mode and points ftp.ini at it.
   void ServeFtp(const std::string& mode = "healthy");
-  void WriteFtpIni(int port, mode_t mode = 0600) const;
+  // extraLines go into section [FTP].
+  void WriteFtpIni(int port, mode_t mode = 0600, const std::string& extraLines = "") const;
 
-  // Runs ferrix once without a display; it must end by itself with the
-  // expected status. Gives the run-log texts this run added.
-  std::vector<std::string> RunFerrix(ExitStatus expected = kExitDone) const;
+  // Runs ferrix once without a display, through launcher (a program and its
+  // arguments, to which ferrix's path is added) when one is given; it must
+  // end by itself with the expected status. Gives the run-log texts this run
+  // added.
+  std::vector<std::string> RunFerrix(ExitStatus expected = kExitDone,
+                                     const std::vector<std::string>& launcher = {}) const;
   static void ExpectRunEnded(const std::vector<std::string>& texts);
 
   // A run under a fault: it ends by itself with the expected status and marks

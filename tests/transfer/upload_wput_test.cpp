@@ -119,19 +119,63 @@ TEST_F(UploadWputTest, UploaderThatEndsWellAfterTwoSecondsSucceeds) {
   EXPECT_THAT(ReadFile(run_.LogPath), Not(HasSubstr(kPassword)));
 }
 
-// Nothing answers on port 21 here, so nothing is confirmed either.
-TEST_F(UploadWputTest, AddressOmitsTheDefaultPortAndSecureForcesTls) {
-  WriteFtpIni(21, "Secure=1\r\n");
-  const std::string local = MakeCompressedScript("x", "abc");
+struct NotStartedCase {
+  const char* name;
+  const char* ftpIniLines;  // added to section [FTP]
+  bool controlFirst;        // the FTP control tried the same file just before
+  const char* reason;       // the start of the run log's reason line
+  int logins;               // USER commands in the transfer log
+};
+
+class UploaderNotStartedTest : public UploadWputTest,
+                               public ::testing::WithParamInterface<NotStartedCase> {};
+
+// wput takes any certificate, and what it stores counts only once the FTP
+// control renames it: without a trusted control session it is not started.
+// A server that refused the control a moment ago is not asked again.
+TEST_P(UploaderNotStartedTest, KeepsTheFileSwitchesTheTransportAndSaysWhy) {
+  const NotStartedCase& c = GetParam();
+  const FtpServerProcess server(serverRoot_.path(), kUser, "another password");
+  WriteFtpIni(server.port(), c.ftpIniLines);
+  const std::string local = MakeCompressedScript("20240105_093000", "abc");
   InstallUploader(CopyingUploaderFor("0"));
+  if (c.controlFirst) {
+    EXPECT_FALSE(UploadFileINet(run_, WorkFolder(), "20240105_093000"));
+  }
 
-  EXPECT_FALSE(UploadFileWPUT(run_, WorkFolder(), "x", kShortLimits));
+  EXPECT_FALSE(UploadFileWPUT(run_, WorkFolder(), "20240105_093000", kShortLimits));
 
-  EXPECT_THAT(AnnouncedRemoteName(), StartsWith("x_"));
-  EXPECT_THAT(Lines(arguments_), ElementsAre("-nc", "--reupload", local, "-i", "-", "--force-tls"));
-  EXPECT_THAT(Lines(input_), ElementsAre("ftp://ferrix:s3cret%40Pw@127.0.0.1//FX_shop1/" +
-                                         AnnouncedRemoteName() + ".part"));
+  EXPECT_FALSE(std::filesystem::exists(arguments_)) << "the uploader was started";
+  EXPECT_EQ(ReadFile(local), "abc");
+  const auto runLog = RunLog();
+  ASSERT_GE(runLog.size(), 2u);
+  EXPECT_EQ(runLog[runLog.size() - 2], "UploadFileWPUT - Failure!");
+  EXPECT_THAT(runLog.back(),
+              StartsWith(std::string("UploadFileWPUT - Failure reason ... ") + c.reason));
+  EXPECT_EQ(StoredUploadType(), 1);
+  std::istringstream transferLog(TransferLog());
+  int logins = 0;
+  for (std::string line; std::getline(transferLog, line);) {
+    logins += line.find("] > USER ") != std::string::npos;
+  }
+  EXPECT_EQ(logins, c.logins);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, UploaderNotStartedTest,
+    ::testing::Values(
+        NotStartedCase{"SecureSetting", "Secure=1\r\n", false,
+                       "wput2.exe not used with Secure=1: it cannot check the server's certificate",
+                       0},
+        NotStartedCase{"LoginRefused", "", false,
+                       "wput2.exe not started: no FTP control session to confirm its file "
+                       "(Login denied",
+                       1},
+        NotStartedCase{"LoginRefusedToTheControlJustBefore", "", true,
+                       "wput2.exe not started: no FTP control session to confirm its file "
+                       "(not tried again: Login denied",
+                       1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A run killed after the server stored the file under its final name,
 // before the record says so: the next attempt finds it there and starts no
