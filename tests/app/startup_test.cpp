@@ -72,6 +72,7 @@ TEST(FileNamePart, EscapesLikeSqlAndKeepsTheNameInItsFolder) {
       {"Kim's \\Cafe", "Kim\\'s \\\\Cafe"},
       {"../../etc/passwd", ".._.._etc_passwd"},
       {std::string("a\0b", 3), "a\\0b"},
+      {"a\032b", "a\\Zb"},
       {"..", "_"},
       {".", "_"},
       {".a.", ".a."},
