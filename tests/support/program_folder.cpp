@@ -87,13 +87,17 @@ RunResult ProgramFolder::Run(const std::string& program, const std::vector<std::
 RunResult ProgramFolder::RunMeasured(const std::string& program,
                                      const std::vector<std::string>& args) const {
   const std::string figures = outputs_ / "peak_resident_kib";
-  std::vector<std::string> timed{"-f", "%M", "-o", figures, program};
+  fs::remove(figures);
+  // time leaves the program running when it is ended itself: timeout ends the
+  // program at the same limit (time counts its children with it).
+  std::vector<std::string> timed{
+      "-f", "%M", "-o", figures, "timeout", "-k", "5", std::to_string(kRunLimit.count()), program};
   timed.insert(timed.end(), args.begin(), args.end());
   RunResult result = Run(kTimeProgram, timed);
   // The figure is the last line; a line on the exit status may come first.
   std::string text = ReadFile(figures);
   while (!text.empty() && text.back() == '\n') text.pop_back();
-  result.peakResidentKiB = std::stol(text.substr(text.rfind('\n') + 1));
+  if (!text.empty()) result.peakResidentKiB = std::stol(text.substr(text.rfind('\n') + 1));
   return result;
 }
 
