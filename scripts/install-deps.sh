@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-pyftpdlib python3-openssl gzip wput
   xvfb x11-utils xdotool imagemagick strace systemd util-linux
-  mariadb-server mariadb-client python3-pymysql
+  mariadb-server mariadb-client python3-pymysql time
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -15,6 +15,7 @@
 #include "app/run_context.h"
 #include "app/run_summary.h"
 #include "app/script_stamp.h"
+#include "app/statement_limit.h"
 #include "app/version.h"
 #include "app/window.h"
 #include "app/work_folder.h"
@@ -324,6 +325,10 @@ ExportSettings ScriptSettings(const RunContext& ctx) {
   run.Sangho = ctx.Sangho;
   run.Chairman = ctx.Chairman;
   run.ApplyDCinRO = IniAccessor(ctx.ConfigIniPath).ReadValue("NewType", "ApplyDCinRO", false);
+  std::string statementBytes;
+  const std::optional<int64_t> limit = MaxStatementBytes(ctx.ConfigIniPath, statementBytes);
+  if (!limit) MsgFile("MakeSQL ... " + StatementLimitFault(statementBytes), ctx.LogPath);
+  run.MaxStatementBytes = limit.value_or(kDefaultMaxStatementBytes);
   run.QuietMode = ctx.QuietMode;
   run.DateFrom = ctx.DateFrom;
   run.DateTo = ctx.DateTo;

@@ -40,7 +40,9 @@ ExitStatus RunCycle(const CycleLimits& limits);
 // The exit status of the cycle that ran in this process; kExitDone when none ran.
 ExitStatus CycleExitStatus();
 
-// What script generation needs of the run, and of config.ini.
+// What script generation needs of the run, and of config.ini. A
+// MaxStatementBytes that is out of its range gives the default, with the
+// line StatementLimitFault in the run log.
 ExportSettings ScriptSettings(const RunContext& ctx);
 
 }  // namespace ferrix

@@ -15,6 +15,7 @@
 #include "app/ini_accessor.h"
 #include "app/log_retention.h"
 #include "app/startup.h"
+#include "app/statement_limit.h"
 #include "db/convert.h"
 #include "db/jet.h"
 #include "sysutil/path.h"
@@ -101,6 +102,10 @@ class SettingsCheck {
     std::string keepDays;
     if (!LogKeepDays(path, keepDays)) {
       return Fault("[Log] LogKeepDays " + keepDays + " is no number of days: logs are kept");
+    }
+    std::string statementBytes;
+    if (!MaxStatementBytes(path, statementBytes)) {
+      return Fault("[Script] " + StatementLimitFault(statementBytes));
     }
     return Ok("shop folder /FX_" + serverDbName_ + ", trade name " +
               config.ReadValue("경영자", "상호", Value("")).Text());

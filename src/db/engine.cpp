@@ -69,6 +69,12 @@ Value ColumnValue(sqlite3_stmt* statement, int column, bool isDate) {
   }
 }
 
+// The engine's "string or blob too big", with the limit the value went over.
+Error ValueTooLong(sqlite3* database) {
+  const int limit = sqlite3_limit(database, SQLITE_LIMIT_LENGTH, -1);
+  return Error(kValueTooLong, "value longer than " + std::to_string(limit) + " bytes");
+}
+
 [[noreturn]] void RaisePrepareFailure(sqlite3* database) {
   if (sqlite3_errcode(database) == SQLITE_OK) Raise(kInvalidSql);  // no statement
   RaiseEngine(database);
@@ -190,7 +196,9 @@ bool Step(sqlite3_stmt* statement) {
   if (result == SQLITE_ROW) return true;
   if (result == SQLITE_DONE) return false;
   sqlite3* database = sqlite3_db_handle(statement);
-  Error error(sqlite3_errcode(database), sqlite3_errmsg(database));
+  const int code = sqlite3_errcode(database);
+  const Error error =
+      code == SQLITE_TOOBIG ? ValueTooLong(database) : Error(code, sqlite3_errmsg(database));
   sqlite3_reset(statement);
   throw error;
 }

@@ -91,9 +91,14 @@ class Connection {
   const std::optional<std::string>& TableName(const std::string& name);
   // Closes once the statements lent out are finalized too.
   void Close();
+  // The longest value a read of a row may hold (Database::SetValueLimit);
+  // negative: as long as the engine takes.
+  void SetValueLimit(int bytes) { valueLimit_ = bytes; }
+  int valueLimit() const { return valueLimit_; }
 
  private:
   sqlite3* database_;
+  int valueLimit_ = -1;
   std::unordered_map<std::string, KeptStatement> statements_;
   std::unordered_map<std::string, std::optional<std::string>> tables_;
 };
@@ -105,7 +110,9 @@ sqlite3* Connected(const SharedHandle& handle);  // raises when closed
 Statement Prepare(sqlite3* database, const std::string& sql);
 // Null instead of raising, for statements that have a fallback.
 Statement TryPrepare(sqlite3* database, const std::string& sql);
-bool Step(sqlite3_stmt* statement);  // true on a row, false when done
+// True on a row, false when done. A value longer than the connection's
+// length limit raises kValueTooLong.
+bool Step(sqlite3_stmt* statement);
 void Exec(sqlite3* database, const char* sql);
 
 // Reads the current row into row, reusing its storage.

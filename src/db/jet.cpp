@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <unordered_map>
@@ -22,6 +23,8 @@ using namespace engine;
 
 // Long enough to wait out a short write of the point-of-sale program.
 constexpr int kBusyTimeoutMs = 5000;
+// The engine takes no longer value anyway.
+constexpr int64_t kLargestValue = std::numeric_limits<int>::max();
 constexpr char kInvalidArgument[] = "Invalid procedure call or argument";
 
 // A file as a directory listing shows it: no directories, no hidden files.
@@ -198,6 +201,10 @@ void Database::EndRead() {
   if (!sqlite3_get_autocommit(Connected(handle_))) RunKept(*handle_, "COMMIT");
 }
 
+void Database::SetValueLimit(int64_t bytes) {
+  handle_->SetValueLimit(static_cast<int>(std::clamp<int64_t>(bytes, 0, kLargestValue)));
+}
+
 bool JetOpenDB(std::unique_ptr<Database>& database, const std::string& path,
                const std::string& runLogPath) {
   if (!IsListedFile(path)) {
@@ -228,16 +235,25 @@ bool JetOpenDBReadOnly(std::unique_ptr<Database>& database, const std::string& p
   }
 }
 
-// A bare table name opens the whole table; dbOpenTable reads it as a dynaset.
 bool JetOpenRST(Database* database, std::unique_ptr<Recordset>& recordset,
                 const std::string& source, int type, const std::vector<Value>& parameters) {
   try {
-    if (!database) Raise(kObjectNotSet);
-    recordset = OpenRecordset(database->shared_handle(), EngineSql(source), type, parameters);
+    recordset = JetOpenRSTOrRaise(database, source, type, parameters);
     return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// A bare table name opens the whole table; dbOpenTable reads it as a dynaset.
+std::unique_ptr<Recordset> JetOpenRSTOrRaise(Database* database, const std::string& source,
+                                             int type, const std::vector<Value>& parameters) {
+  try {
+    if (!database) Raise(kObjectNotSet);
+    return OpenRecordset(database->shared_handle(), EngineSql(source), type, parameters);
   } catch (const std::exception& failure) {
     MsgDebug("E)JetOpenRST[0]" + source + ": " + NumberAndDescription(failure));
-    return false;
+    throw;
   }
 }
 

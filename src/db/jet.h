@@ -35,6 +35,8 @@ constexpr long kItemNotFound = 3265;
 constexpr long kOdbcConnectFailed = 3151;
 // Another user changed the row meanwhile.
 constexpr long kWriteConflict = 3197;
+// A value longer than its database's value limit (the engine's "too big").
+constexpr long kValueTooLong = 18;
 
 class Database {
  public:
@@ -51,6 +53,10 @@ class Database {
   // take its lock once. EndRead does nothing when none is open.
   void BeginRead();
   void EndRead();
+  // Recordsets opened from here on read no value longer than bytes: reading a
+  // row that holds one raises kValueTooLong instead, so that no single value
+  // can fill the memory. Writes are not limited.
+  void SetValueLimit(int64_t bytes);
   sqlite3* handle() const;  // null once closed
   // Shared with the recordsets, which see the handle go when it is closed.
   const std::shared_ptr<engine::Connection>& shared_handle() const { return handle_; }
@@ -101,6 +107,10 @@ bool JetOpenDBReadOnly(std::unique_ptr<Database>& database, const std::string& p
 // and is prepared once. On an open failure: false and one MsgDebug line.
 bool JetOpenRST(Database* database, std::unique_ptr<Recordset>& recordset,
                 const std::string& source, int type, const std::vector<Value>& parameters = {});
+// The same for a caller that handles the failure itself: after its MsgDebug
+// line, the failure is raised.
+std::unique_ptr<Recordset> JetOpenRSTOrRaise(Database* database, const std::string& source,
+                                             int type, const std::vector<Value>& parameters = {});
 
 // The Jet dialect rewritten for SQLite with Jet's meaning: #date# literals,
 // &, True/False, texts compared ignoring case. A #date# literal that is no

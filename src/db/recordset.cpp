@@ -15,6 +15,27 @@ namespace {
 
 using namespace engine;
 
+// While a row is read: the connection's value limit holds, so a value longer
+// than it is never read into memory but raises kValueTooLong. Writes, which
+// rebuild whole rows, stay unlimited.
+class LimitedRead {
+ public:
+  explicit LimitedRead(const SharedHandle& handle)
+      : database_(Connected(handle)),
+        previous_(handle->valueLimit() < 0
+                      ? -1
+                      : sqlite3_limit(database_, SQLITE_LIMIT_LENGTH, handle->valueLimit())) {}
+  ~LimitedRead() {
+    if (previous_ >= 0) sqlite3_limit(database_, SQLITE_LIMIT_LENGTH, previous_);
+  }
+  LimitedRead(const LimitedRead&) = delete;
+  LimitedRead& operator=(const LimitedRead&) = delete;
+
+ private:
+  sqlite3* database_;
+  int previous_;
+};
+
 // Navigation, fields by name and the closed state; the two kinds below
 // supply the rows.
 class RecordsetBase : public Recordset {
@@ -58,6 +79,7 @@ class RecordsetBase : public Recordset {
 
  protected:
   size_t position() const { return position_; }
+  const SharedHandle& handle() const { return handle_; }
   sqlite3* connection() const { return Connected(handle_); }
   void CheckOpen() const {
     if (closed_) Raise(kObjectInvalid);
@@ -105,7 +127,10 @@ class StoredRecordset final : public RecordsetBase {
     sqlite3_stmt* statement = kept.statement.get();
     BindAll(statement, parameters);
     std::vector<std::vector<Value>> rows;
-    while (Step(statement)) rows.push_back(ReadRow(statement, kept.layout->dates()));
+    {
+      const LimitedRead limited(handle);
+      while (Step(statement)) rows.push_back(ReadRow(statement, kept.layout->dates()));
+    }
     sqlite3_reset(statement);
     return std::make_unique<StoredRecordset>(handle, kept.layout, std::move(rows));
   }
@@ -153,6 +178,7 @@ class ForwardRecordset final : public RecordsetBase {
   size_t Rows() const override { return visited_; }
   const std::vector<Value>& CurrentRow() const override { return row_; }
   void OnMove() override {
+    const LimitedRead limited(handle());
     if (!Step(statement_.get())) {
       statement_.reset();
       return;
@@ -176,11 +202,16 @@ class KeysetRecordset final : public RecordsetBase {
     Connected(handle);
     const std::optional<std::string>& table = handle->TableName(query.table);
     if (!table) return nullptr;
-    const SharedStatement keys = handle->TryPrepared("SELECT " + query.list + ", rowid FROM " +
-                                                     query.tableToken + query.rest).statement;
-    KeptStatement fetch = handle->TryPrepared("SELECT " + query.list + " FROM " +
-                                              query.tableToken + " WHERE rowid = ?");
-    if (!keys || !fetch.statement) return nullptr;
+    KeptStatement fetch = handle->TryPrepared("SELECT " + query.list + " FROM " + query.tableToken +
+                                              " WHERE rowid = ?");
+    if (!fetch.statement) return nullptr;
+    // The rowids alone: the fields would be read for every row of the result
+    // and dropped, a long text among them as a whole. The list stays only
+    // for a rest that needs it (an ORDER BY by position).
+    const std::string rows = " FROM " + query.tableToken + query.rest;
+    SharedStatement keys = handle->TryPrepared("SELECT rowid" + rows).statement;
+    if (!keys) keys = handle->TryPrepared("SELECT " + query.list + ", rowid" + rows).statement;
+    if (!keys) return nullptr;
     BindAll(keys.get(), parameters);
     const int rowidColumn = sqlite3_column_count(keys.get()) - 1;
     std::vector<int64_t> rowids;
@@ -263,6 +294,7 @@ class KeysetRecordset final : public RecordsetBase {
     if (cached_) return row_;
     sqlite3_stmt* statement = fetch_.get();
     sqlite3_bind_int64(statement, 1, rowids_[position()]);
+    const LimitedRead limited(handle());
     const bool found = Step(statement);
     if (found) ReadRow(statement, dates(), row_);
     sqlite3_reset(statement);

@@ -87,7 +87,7 @@ bool CardExport::SentWithItsSale() {
 // read for each of them, they would cost the square of their number.
 Recordset& CardExport::SentCopies(int32_t sale) {
   if (sale == kOutsideSales && outsideSales_) return *outsideSales_;
-  if (!data_ && JetOpenDB(data_, run_.DataDbPath, run_.LogPath)) copyReads_.emplace(*data_);
+  if (!data_ && OpenDatabase(data_, run_.DataDbPath)) copyReads_.emplace(*data_);
   if (copyReads_) copyReads_->BeginRow();
   std::unique_ptr<Recordset> copies =
       OpenRows(data_.get(), std::string(kCardQueryColumns) +

@@ -116,7 +116,7 @@ void WriteDay(const ExportSettings& run, DailySettlement& settlement, const Date
 // touch: a sale of an earlier day changed or voided, a late sale after the
 // business day turned. Each day once, however many rows touch it.
 bool MakeSQL_DailyDataTB(const ExportSettings& run) {
-  Script().SetPath(run.ScriptPath);
+  UseScriptOf(run);
   int step = 0;
   return RunTrapped(run.LogPath, "MakeSQL_DailyDataTB", step, [&] {
     step = 1;

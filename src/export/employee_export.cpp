@@ -65,7 +65,7 @@ void EmployeeItemExport::WritePeriodRemovals() {
 void EmployeeItemExport::VisitSources() {
   VisitSource(*deleted_, [this] { RemoveDeletedEntry(); });
   step_ = 5;
-  VisitSource(*rows_, [this] { ExportRow(); });
+  VisitSource(*rows_, [this] { ExportRowOrHoldBack(); });
 }
 
 std::string EmployeeItemExport::SourceQuery() const {

@@ -11,6 +11,15 @@
 
 namespace ferrix {
 
+// The longest statement the script holds, in bytes of its code page (config.ini
+// [Script] MaxStatementBytes): the head office refuses a statement longer
+// than its max_allowed_packet (16 MiB by default in MariaDB), and the first
+// one it refuses holds up every later script.
+// The least is MariaDB's smallest max_allowed_packet.
+constexpr int64_t kDefaultMaxStatementBytes = int64_t{1} << 20;
+constexpr int64_t kLeastMaxStatementBytes = 1024;
+constexpr int64_t kGreatestMaxStatementBytes = int64_t{1} << 28;
+
 // What one run of script generation reads and writes, filled by its caller.
 struct ExportSettings {
   std::string ConfigDbPath;
@@ -27,6 +36,8 @@ struct ExportSettings {
   std::string DateFrom;      // "YYYY-MM-DD"
   std::string DateTo;
   bool ResendPeriod = false;
+  // config.ini [Script]; rows with a longer statement are held back.
+  int64_t MaxStatementBytes = kDefaultMaxStatementBytes;
 
   SettlementSettings Settlement() const {
     return {ConfigDbPath, DataDbPath, OutgoDbPath, LogPath, ApplyDCinRO};

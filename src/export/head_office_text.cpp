@@ -7,11 +7,15 @@
 namespace ferrix {
 namespace {
 
-// Besides the apostrophe and the backslash, line breaks and NUL are written
-// as the server's escapes (\r, \n, \0): the upload script holds one statement
-// a line, and a remark typed on two lines must not split its statement.
+// Besides the apostrophe and the backslash, line breaks, NUL and Ctrl-Z are
+// written as the server's escapes (\r, \n, \0, \Z): the upload script holds
+// one statement a line, and a remark typed on two lines must not split its
+// statement; a loader that reads the script as text on Windows takes Ctrl-Z
+// for the end of the file.
+constexpr char kCtrlZ = '\x1A';
+
 bool NeedsEscape(char c) {
-  return c == '\r' || c == '\n' || c == '\0' || c == '\'' || c == '\\';
+  return c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ || c == '\'' || c == '\\';
 }
 
 void AppendEscaped(std::string& out, std::string_view text) {
@@ -28,6 +32,9 @@ void AppendEscaped(std::string& out, std::string_view text) {
         break;
       case '\0':
         out += "\\0";
+        break;
+      case kCtrlZ:
+        out += "\\Z";
         break;
       default:  // the apostrophe and the backslash
         out += '\\';

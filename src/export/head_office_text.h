@@ -8,8 +8,8 @@
 
 namespace ferrix {
 
-// The value's standard text with the apostrophe, the backslash, line breaks
-// and NUL escaped.
+// The value's standard text with the apostrophe, the backslash, line breaks,
+// NUL and Ctrl-Z escaped.
 std::string SqlStr(const Value& value);
 // The same, appended to out.
 void AppendSqlStr(std::string& out, const Value& value);

@@ -85,7 +85,7 @@ void MakeScript(ExportSettings& run, const GenerationMarker& setMarker, int& ste
   step = 4;
   if (!run.ResendPeriod) Get_RDate(run);
   step = 5;
-  Script().SetPath(run.ScriptPath);
+  UseScriptOf(run);
   // A batch that stays unsettled must not be overwritten by a new one.
   if (!FinishJournaledBatch(run.MarkJournalPath, run.LogPath)) {
     throw Error(0, "a batch cut short is still journaled in " + run.MarkJournalPath);

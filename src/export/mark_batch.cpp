@@ -58,6 +58,8 @@ void MarkBatch::BeginRow(const Recordset& row, std::string_view table,
   if (rows_.empty()) openedAt_ = TickCount();
   rows_.push_back({Script().Length(), marks_.size()});
   rowOpen_ = true;
+  if (rowTable_ != table) rowTable_ = table;
+  rowId_ = row.Bookmark();
   span_.BeginRow();
   guardRow_ = -1;
   if (unchanged.empty()) return;
@@ -66,7 +68,7 @@ void MarkBatch::BeginRow(const Recordset& row, std::string_view table,
   engine::Statement& read =
       Prepared("SELECT " + select + " FROM " + Quoted(table) + " WHERE rowid = ?");
   guardTable_ = table;
-  guardRow_ = row.Bookmark();
+  guardRow_ = rowId_;
   guardCondition_ = UnchangedCondition(unchanged);
   sqlite3_reset(read.get());
   engine::Bind(read.get(), 1, Value(guardRow_));
@@ -114,6 +116,22 @@ void MarkBatch::EndRow() {
   if (scope_ == MarkScope::Whole) return;
   const bool full = rows_.size() >= static_cast<size_t>(kMarkBatchRows);
   if (full || static_cast<uint32_t>(TickCount() - openedAt_) >= kMarkBatchMilliseconds) Commit();
+}
+
+void MarkBatch::DropRow() {
+  CutOpenRow();
+  span_.EndRow();
+}
+
+std::string MarkBatch::RowName() const {
+  return rowTable_ + " rowid " + std::to_string(rowId_);
+}
+
+void MarkBatch::CutOpenRow() {
+  Script().TruncateTo(rows_.back().scriptLength);
+  marks_.resize(rows_.back().firstMark);
+  rows_.pop_back();
+  rowOpen_ = false;
 }
 
 void MarkBatch::Finish() {
@@ -252,11 +270,7 @@ void MarkBatch::Abandon() {
       span_.End();
       return;
     }
-    if (rowOpen_) {
-      Script().TruncateTo(rows_.back().scriptLength);
-      marks_.resize(rows_.back().firstMark);
-      rows_.pop_back();
-    }
+    if (rowOpen_) CutOpenRow();
     Commit();
   } catch (...) {
     try {

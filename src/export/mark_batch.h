@@ -82,6 +82,13 @@ class MarkBatch {
   void Remove(const Recordset& row, std::string_view table);
   // After the source row is done: a full or old batch is set.
   void EndRow();
+  // Instead of EndRow, in a batch of MarkScope::Rows, for a row that is not
+  // to be sent: its statements are cut from the script and its marks
+  // dropped, so it stays for a later run, and the export goes on.
+  void DropRow();
+  bool RowOpen() const { return rowOpen_; }
+  // The open row as the run log names it: table + " rowid " + rowid.
+  std::string RowName() const;
   // At the end of the export: syncs the script and sets the marks still open.
   // Raises ferrix::Error.
   void Finish();
@@ -107,6 +114,7 @@ class MarkBatch {
   void ClearJournal();
   size_t SetMarks(std::optional<Error>& refusal);
   void CutRowsFrom(size_t row);
+  void CutOpenRow();  // its statements and marks
   void CommitTransaction();
   void RunKept(const std::string& sql);
   void Abandon();
@@ -128,6 +136,8 @@ class MarkBatch {
   std::vector<Value> guardValues_;
   bool rowGone_ = false;  // deleted before it was read
   bool rowOpen_ = false;  // between BeginRow and EndRow
+  std::string rowTable_;  // of the open row
+  int64_t rowId_ = 0;
   ReadSpan span_;  // the read transaction of the current span of rows
   std::map<std::string, engine::Statement> statements_;
   bool finished_ = false;

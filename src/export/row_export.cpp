@@ -17,7 +17,7 @@ RowExport::RowExport(const ExportSettings& run, std::string procedure, std::stri
       logLine_(std::move(logLine)) {}
 
 bool RowExport::Run() {
-  Script().SetPath(run_.ScriptPath);
+  UseScriptOf(run_);
   const bool done = RunTrapped(run_.LogPath, procedure_, step_, [this] { Export(); });
   CleanUp();
   return done;
@@ -27,7 +27,7 @@ void RowExport::Export() {
   step_ = steps_.query;
   const std::string query = SourceQuery();
   step_ = steps_.openDatabase;
-  JetOpenDB(db_, databasePath_, run_.LogPath);
+  OpenDatabase(db_, databasePath_);
   step_ = steps_.openRows;
   rows_ = OpenRows(db_.get(), query);
   OpenMoreRows();
@@ -44,7 +44,25 @@ void RowExport::Export() {
 }
 
 void RowExport::VisitSources() {
-  VisitSource(*rows_, [this] { ExportRow(); });
+  VisitSource(*rows_, [this] { ExportRowOrHoldBack(); });
+}
+
+void RowExport::ExportRowOrHoldBack() {
+  try {
+    ExportRow();
+  } catch (const Error& e) {
+    if (e.code() != kValueTooLong || !marks_->RowOpen()) throw;
+    const Error refusal(e.code(), marks_->RowName() + " not sent: " + e.what());
+    if (run_.ResendPeriod) throw refusal;  // its marks and lines stand only whole
+    marks_->DropRow();
+    ReportScriptFailure(run_.LogPath, procedure_, {step_, refusal.code(), refusal.what()});
+  }
+}
+
+bool RowExport::OpenDatabase(std::unique_ptr<Database>& database, const std::string& path) const {
+  if (!JetOpenDB(database, path, run_.LogPath)) return false;
+  database->SetValueLimit(LongestValueFor(run_.MaxStatementBytes));
+  return true;
 }
 
 void RowExport::CleanUp() {

@@ -47,9 +47,17 @@ class RowExport {
   // with the rows that replace them: written once the source is open, and
   // taken back with them when the export fails.
   virtual void WritePeriodRemovals() = 0;
-  // VisitSource over the source rows, ExportRow for each.
+  // VisitSource over the source rows, ExportRowOrHoldBack for each.
   virtual void VisitSources();
   virtual void ExportRow() = 0;
+  // ExportRow, unless the row is too long for the head office (a statement
+  // longer than the statement limit, or a value too long to be read): then
+  // none of its statements is sent and it stays unmarked, named in an error
+  // report, and the export goes on. In a resend, which stands only whole, it
+  // ends the export.
+  void ExportRowOrHoldBack();
+  // Opens a database of the shop with the run's value limit.
+  bool OpenDatabase(std::unique_ptr<Database>& database, const std::string& path) const;
 
   const ExportSettings& run_;
   int step_ = 0;

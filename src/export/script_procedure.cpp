@@ -10,6 +10,7 @@
 #include "export/head_office_text.h"
 #include "export/progress_meter.h"
 #include "export/script_run.h"
+#include "export/upload_script.h"
 #include "log/log.h"
 #include "sysutil/clock.h"
 #include "sysutil/events.h"
@@ -30,14 +31,6 @@ MeterSpan& ExporterSpan() {
 int& ScriptFailures() {
   static int count = 0;
   return count;
-}
-
-void ReportScriptFailure(const std::string& runLogPath, const std::string& procedure,
-                         const Failure& failure) {
-  ++ScriptFailures();
-  MsgFileMS("<e>lib_FX_A->" + procedure + "[Erl:=" + std::to_string(failure.statement) +
-                ", Eno:=" + std::to_string(failure.code) + "]\r\n   " + failure.description,
-            runLogPath);
 }
 
 // Moves the meter in whole percents of the source, so a long source costs at
@@ -67,6 +60,19 @@ class SourceProgress {
 
 int ScriptFailureCount() { return ScriptFailures(); }
 
+void ReportScriptFailure(const std::string& runLogPath, const std::string& procedure,
+                         const Failure& failure) {
+  ++ScriptFailures();
+  MsgFileMS("<e>lib_FX_A->" + procedure + "[Erl:=" + std::to_string(failure.statement) +
+                ", Eno:=" + std::to_string(failure.code) + "]\r\n   " + failure.description,
+            runLogPath);
+}
+
+void UseScriptOf(const ExportSettings& run) {
+  Script().SetPath(run.ScriptPath);
+  Script().SetStatementLimit(run.MaxStatementBytes);
+}
+
 bool RunTrapped(const std::string& runLogPath, const std::string& procedure, const int& step,
                 const std::function<void()>& body) {
   try {
@@ -82,10 +88,15 @@ bool RunTrapped(const std::string& runLogPath, const std::string& procedure, con
 
 std::unique_ptr<Recordset> OpenRows(Database* database, const std::string& source, int type,
                                     const std::vector<Value>& parameters) {
-  std::unique_ptr<Recordset> rows;
-  JetOpenRST(database, rows, source, type, parameters);
-  if (!rows) throw Error(kObjectNotSet, "Object variable or With block variable not set");
-  return rows;
+  try {
+    return JetOpenRSTOrRaise(database, source, type, parameters);
+  } catch (const Error& e) {
+    // The fault of a row, which its exporter may hold back; the others leave
+    // no recordset.
+    if (e.code() == kValueTooLong) throw;
+  } catch (const std::exception&) {
+  }
+  throw Error(kObjectNotSet, "Object variable or With block variable not set");
 }
 
 void CloseQuietly(std::unique_ptr<Recordset>& recordset) {

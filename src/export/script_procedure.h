@@ -13,6 +13,7 @@
 #include "db/jet.h"
 #include "db/value.h"
 #include "export/export.h"
+#include "sysutil/error.h"
 
 namespace ferrix {
 
@@ -22,11 +23,18 @@ namespace ferrix {
 // (MsgFileMS) and the result is false. step is read when the error is caught.
 bool RunTrapped(const std::string& runLogPath, const std::string& procedure, const int& step,
                 const std::function<void()>& body);
+// The same report for a failure the procedure lives with.
+void ReportScriptFailure(const std::string& runLogPath, const std::string& procedure,
+                         const Failure& failure);
+
+// Points the upload script at the run's script and statement limit.
+void UseScriptOf(const ExportSettings& run);
 
 // Opens a recordset (dynaset unless told), the source's ? bound to the
 // parameters. Raises error 91 when there is no
 // recordset to work on (the database or the query could not be opened; the
-// database layer has logged why).
+// database layer has logged why), or kValueTooLong when a row of the result
+// holds a value longer than the database's value limit.
 std::unique_ptr<Recordset> OpenRows(Database* database, const std::string& source,
                                     int type = dbOpenDynaset,
                                     const std::vector<Value>& parameters = {});

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "db/jet.h"
 #include "log/log.h"
 #include "sysutil/file.h"
 #include "sysutil/path.h"
@@ -17,6 +18,18 @@ namespace {
 // resend, whose marks wait for its end, writes its lines out on the way.
 constexpr size_t kWaitingBytes = 4 * 1024 * 1024;
 
+// What a statement is, for a reader of the run log: its first three words
+// ("Insert Into SellingTB").
+std::string StatementHead(std::string_view statement) {
+  constexpr size_t kLongestHead = 64;
+  size_t end = 0;
+  for (int word = 0; word < 3 && end < statement.size(); ++word) {
+    end = statement.find_first_not_of(' ', end);
+    end = std::min(statement.find_first_of(" (", end), statement.size());
+  }
+  return FromAnsi(statement.substr(0, std::min(end, kLongestHead)));
+}
+
 }  // namespace
 
 UploadScript::~UploadScript() {
@@ -27,11 +40,27 @@ void UploadScript::Write(const std::string& text) {
   if (fd_ >= 0 && path_ != target_) Close();
   if (fd_ < 0) Open();
   if (failure_) Fail(failure_);
-  buffer_ += ToAnsi(text);
+  const std::string ansi = ToAnsi(text);
+  if (static_cast<int64_t>(ansi.size()) > statementLimit_) RefuseLongLines(ansi);
+  buffer_ += ansi;
   buffer_ += "\r\n";
   if (buffer_.size() < kWaitingBytes) return;
   if (writeOutGuard_) writeOutGuard_();
   WriteOut();
+}
+
+void UploadScript::RefuseLongLines(std::string_view ansi) const {
+  for (size_t start = 0; start <= ansi.size();) {
+    const size_t end = std::min(ansi.find("\r\n", start), ansi.size());
+    const auto length = static_cast<int64_t>(end - start);
+    if (length > statementLimit_) {
+      throw Error(kValueTooLong, "statement of " + std::to_string(length) +
+                                     " bytes, over MaxStatementBytes " +
+                                     std::to_string(statementLimit_) + " (" +
+                                     StatementHead(ansi.substr(start, end - start)) + ")");
+    }
+    start = end + 2;
+  }
 }
 
 void UploadScript::Sync() {

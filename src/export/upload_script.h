@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace ferrix {
@@ -30,10 +32,16 @@ class UploadScript {
   // are; empty: none. May raise, and the write then fails.
   void SetWriteOutGuard(std::function<void()> guard) { writeOutGuard_ = std::move(guard); }
 
+  // The longest line (statement) Write takes, in bytes of the script's code
+  // page; none until set.
+  void SetStatementLimit(int64_t bytes) { statementLimit_ = bytes; }
+
   // Appends text + CR LF to the script, opened (created) on first
   // use. Raises ferrix::Error; after a failed write or sync every later call
   // fails too until the file is cut back before the gap or closed, so nothing
-  // written after a gap can be marked.
+  // written after a gap can be marked. A text with a line longer than the
+  // statement limit is not written: kValueTooLong (db/jet.h) is raised, and
+  // the script stays as it was.
   void Write(const std::string& text);
   // Writes out what waits, then fsync. Raises ferrix::Error.
   void Sync();
@@ -48,11 +56,14 @@ class UploadScript {
 
  private:
   void Open();
+  // Raises kValueTooLong for the first line of ansi longer than the limit.
+  void RefuseLongLines(std::string_view ansi) const;
   void WriteOut();
   void SyncFolder() const;
   [[noreturn]] void Fail(int error);
 
   std::string target_;
+  int64_t statementLimit_ = std::numeric_limits<int64_t>::max();
   std::function<void()> writeOutGuard_;
   int fd_ = -1;
   std::string path_;  // of the open file
@@ -63,5 +74,12 @@ class UploadScript {
 
 // The one upload script of the process.
 UploadScript& Script();
+
+// The longest value that can stand in a statement of limit bytes: a character
+// takes no less than a quarter of its bytes in memory (UTF-8) in the script's
+// code page (a "?" for one of four bytes), so a longer value cannot fit.
+constexpr int64_t LongestValueFor(int64_t statementLimit) {
+  return statementLimit * 4;
+}
 
 }  // namespace ferrix

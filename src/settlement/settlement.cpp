@@ -307,8 +307,10 @@ class DayComputation {
     Recordset& terminated = data.Open("SELECT * FROM qryRstCreditTerminate " + rdateFilter_);
     if (!terminated.Eof()) f_.CreditEnd = Lng(terminated, "prices");
     At(15);
-    // Read in one go: a dynaset would read each sale again by its rowid.
-    Recordset& sales = data.Open("SELECT * FROM selling " + rdateFilter_, dbOpenSnapshot);
+    // Read in one go: a dynaset would read each sale again by its rowid. Only
+    // the two figures: a sale's texts, a long remark among them, stay unread.
+    Recordset& sales =
+        data.Open("SELECT price_change, price_trim FROM selling " + rdateFilter_, dbOpenSnapshot);
     f_.JumunCnt = static_cast<int32_t>(sales.RecordCount());
     for (; !sales.Eof(); sales.MoveNext()) {
       AddColumn(f_.MagaChange, sales, "price_change");

@@ -66,16 +66,24 @@ bool IsAscii(std::string_view text) {
 
 size_t OneByte(std::string_view) { return 1; }
 
+Converter& ToCp949() {
+  thread_local Converter converter("CP949", "UTF-8");
+  return converter;
+}
+
 // The texts that are not ASCII (names, the shop's group and trade name) come
 // back row after row: each is converted once. No UTF-8 character holds an
-// ASCII byte, so a text converts piece by piece alike.
+// ASCII byte, so a text converts piece by piece alike. A long text (a remark)
+// seldom comes back, and kept it would hold its memory until the cache is
+// cleared.
+constexpr size_t kLongestKeptText = 256;
+
 const std::string& ToAnsiOnce(std::string_view utf8) {
   constexpr size_t kKeptTexts = 4096;
-  thread_local Converter toCp949("CP949", "UTF-8");
   thread_local std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> converted;
   if (const auto known = converted.find(utf8); known != converted.end()) return known->second;
   if (converted.size() >= kKeptTexts) converted.clear();
-  return converted.emplace(utf8, toCp949.Convert(utf8, Utf8SequenceLength)).first->second;
+  return converted.emplace(utf8, ToCp949().Convert(utf8, Utf8SequenceLength)).first->second;
 }
 
 // The first byte from `from` on that is not ASCII; script lines are mostly
@@ -99,7 +107,12 @@ std::string ToAnsi(std::string_view utf8) {
     const char* other = FirstNotAscii(ascii, end);
     out.append(ascii, other);
     ascii = std::find_if(other, end, [](char c) { return IsAscii(c); });
-    if (other != ascii) out += ToAnsiOnce(std::string_view(other, ascii - other));
+    const std::string_view text(other, ascii - other);
+    if (text.size() > kLongestKeptText) {
+      out += ToCp949().Convert(text, Utf8SequenceLength);
+    } else if (!text.empty()) {
+      out += ToAnsiOnce(text);
+    }
   }
   return out;
 }

@@ -88,6 +88,7 @@ TEST(FileNamePart, EscapesLikeSqlAndKeepsTheNameInItsFolder) {
       {"a:b*c?d\"e<f>g|h", "a_b_c_d_e_f_g_h"},
       {"tab\there\x7f", "tab_here_"},
       {std::string("a\0b", 3), "a_0b"},
+      {"a\032b", "a_Zb"},
       {"..", "_"},
       {".", "_"},
       {".a.", ".a."},

@@ -210,6 +210,9 @@ TEST(SettingsCheckConfig, ConfigIniFaultsAreItsLine) {
        "control character): no run starts"},
       {"[경영자]\r\nSvrDbName=s1\r\n[Log]\r\nLogKeepDays=90일\r\n",
        "FAULT  config.ini: [Log] LogKeepDays 90일 is no number of days: logs are kept"},
+      {"[경영자]\r\nSvrDbName=s1\r\n[Script]\r\nMaxStatementBytes=1MB\r\n",
+       "FAULT  config.ini: [Script] MaxStatementBytes 1MB is no number of bytes from 1024 to "
+       "268435456: 1048576 is used"},
   };
   for (const auto& [config, line] : cases) {
     ProgramFolder folder;

@@ -349,6 +349,41 @@ TEST_F(JetTest, ForwardOnlyCountsTheRowsVisitedAndOnlyMovesOn) {
   EXPECT_EQ(none->RecordCount(), 0);
 }
 
+// A value longer than the limit is never read: each kind of recordset raises
+// kValueTooLong for a row that holds one, the other rows read as ever, and a
+// write, which rewrites the whole row, is not limited.
+TEST_F(JetTest, ValueLongerThanTheLimitIsNotRead) {
+  AddSales();
+  shop_.Execute("UPDATE Selling SET Name = printf('%.*c', 5000, 'x') WHERE s_ID = 2");
+  auto database = OpenShop();
+  database->SetValueLimit(4096);
+  const std::string sales = "SELECT * FROM Selling WHERE rDate = #2009-03-14# ORDER BY s_ID";
+
+  auto dynaset = Query(database.get(), sales);
+  ASSERT_EQ(dynaset->RecordCount(), 2);
+  EXPECT_EQ(RaisedCode([&] { dynaset->Field("Price"); }), kValueTooLong);
+  dynaset->Edit();
+  dynaset->SetField("c_upload", Value(-1));
+  dynaset->Update();
+  dynaset->MoveNext();
+  EXPECT_EQ(dynaset->Field("Price"), Value(int64_t{300}));
+
+  for (const int type : {dbOpenSnapshot, dbOpenForwardOnly}) {
+    try {
+      std::unique_ptr<Recordset> rows = JetOpenRSTOrRaise(database.get(), sales, type);
+      for (; !rows->Eof(); rows->MoveNext()) rows->Field("Price");
+      ADD_FAILURE() << "type " << type << " read the long value";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.code(), kValueTooLong) << e.what();
+      EXPECT_STREQ(e.what(), "value longer than 4096 bytes");
+    }
+  }
+  EXPECT_EQ(shop_.Number("SELECT c_upload FROM Selling WHERE s_ID = 2"), -1);
+
+  database->SetValueLimit(8192);
+  EXPECT_EQ(Query(database.get(), sales)->Field("Name").Text().size(), 5000u);
+}
+
 TEST_F(JetTest, LeftAndMidCountCharacters) {
   shop_.Execute("CREATE TABLE Credit2 (s_id INTEGER, date TEXT);"
                           "INSERT INTO Credit2 VALUES (1, '0903141905'), (2, '한글가나다'),"

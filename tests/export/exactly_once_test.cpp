@@ -76,16 +76,23 @@ class ExactlyOnceTest : public ShopTest {
   }
 };
 
-// A resend whose source cannot be opened, or that fails at a row, sends
-// none of its removals: the head office keeps the period as it had it.
+// A resend whose source cannot be opened, or that fails at a row (a row too
+// long for the head office among them), sends none of its removals: the head
+// office keeps the period as it had it.
 TEST_F(ExactlyOnceTest, ResendThatCannotSendItsRowsSendsNoRemovalOfThem) {
   struct Case {
     const char* name;
     const char* breakIt;  // on data.mdb; empty: the file is gone
+    const char* report;   // in the run log after the report's first line
   };
-  for (const Case& c : {Case{"data.mdb missing", ""},
-                        Case{"third sale unreadable",
-                             "UPDATE Selling SET time_modified = NULL WHERE S_ID = 3"}}) {
+  run_.MaxStatementBytes = 4096;
+  for (const Case& c :
+       {Case{"data.mdb missing", "", "Object variable or With block variable not set"},
+        Case{"third sale unreadable", "UPDATE Selling SET time_modified = NULL WHERE S_ID = 3",
+             "Invalid use of Null"},
+        Case{"third sale too long",
+             "UPDATE Selling SET HISTORY = printf('%.*c', 5000, 'x') WHERE S_ID = 3",
+             "Selling rowid 3 not sent: statement of "}}) {
     SCOPED_TRACE(c.name);
     InsertSales({"2024-03-10", "2024-03-11", "2024-03-12", "2024-03-13"});
     Exec(ConfigDb(),
@@ -108,6 +115,7 @@ TEST_F(ExactlyOnceTest, ResendThatCannotSendItsRowsSendsNoRemovalOfThem) {
     EXPECT_EQ(Lines("Delete FROM CustomerSellingTB").size(), 1u);
     EXPECT_EQ(Lines("Insert Into CustomerSellingTB").size(), 1u);
     EXPECT_TRUE(Logged("<e>lib_FX_A->MakeSQL_Selling[Erl:=")) << RunLog();
+    EXPECT_TRUE(Logged("]\r\n   " + std::string(c.report))) << RunLog();
     if (!*c.breakIt) std::filesystem::rename(folder_ / "data.away", DataDb());
     EXPECT_EQ(SaleMarks(), (Strings{"1:NULL/NULL", "2:NULL/NULL", "3:NULL/NULL", "4:NULL/NULL"}));
     Exec(DataDb(), "DELETE FROM Selling; DELETE FROM Selling_Item");

@@ -6,6 +6,7 @@
 // head office must hold exactly the shop's rows, once each, values intact.
 #include <sys/stat.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -39,6 +40,10 @@ namespace ferrix::test {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::EndsWith;
+using ::testing::StartsWith;
 
 const char kPython[] = "/usr/bin/python3";
 const char kHeadOffice[] = "headoffice";
@@ -316,7 +321,9 @@ SELECT 'entry', ei_id, rDate, 0 FROM Employee_Item
     std::vector<std::string> scripts;
     std::istringstream lines(load.out);
     for (std::string line; std::getline(lines, line);) scripts.push_back(line);
-    if (scripts.empty()) throw std::runtime_error("no script arrived; the run logged:" + lastRunLog_);
+    if (scripts.empty()) {
+      throw std::runtime_error("no script arrived; the run logged:" + LastRunLog());
+    }
     return scripts;
   }
 
@@ -328,7 +335,8 @@ SELECT 'entry', ei_id, rDate, 0 FROM Employee_Item
     const size_t logged = folder_->RunLogTexts().size();
     std::optional<DatabaseHold> held;
     if (hold.begin) held.emplace(folder_->path() + "/" + hold.database, hold.begin);
-    const RunResult run = folder_->Run(folder_->Ferrix(), args);
+    const RunResult run = folder_->RunMeasured(folder_->Ferrix(), args);
+    lastPeakKiB_ = run.peakResidentKiB;
     held.reset();
     const std::vector<std::string> texts = folder_->RunLogTexts();
     std::vector<std::string> lines(texts.begin() + std::min(logged, texts.size()), texts.end());
@@ -337,12 +345,53 @@ SELECT 'entry', ei_id, rDate, 0 FROM Employee_Item
     const bool reported =
         std::ranges::any_of(lines, [](const std::string& line) { return line.starts_with("<e>"); });
     const bool uploaded = std::ranges::find(lines, kUploadDone) != lines.end();
-    lastRunLog_.clear();
-    for (const std::string& line : lines) lastRunLog_ += "\n  " + line;
+    lastRunLines_ = lines;
     if (reports == Reports::Expected && reported && run.status >= 0 && uploaded) return;
     if (run.status == 0 && !reported && !lines.empty() && lines.back() == kUploadDone) return;
-    throw std::runtime_error("ferrix run ended with " + std::to_string(run.status) + lastRunLog_ +
+    throw std::runtime_error("ferrix run ended with " + std::to_string(run.status) + LastRunLog() +
                              "\n" + run.err);
+  }
+
+  std::string LastRunLog() const {
+    std::string log;
+    for (const std::string& line : lastRunLines_) log += "\n  " + line;
+    return log;
+  }
+
+  // config.ini as the shop has it, with [Script] MaxStatementBytes set.
+  void SetMaxStatementBytes(int64_t bytes) {
+    const std::string path = *folder_ / "config.ini";
+    if (shopConfig_.empty()) shopConfig_ = ReadFile(path);
+    WriteFile(path,
+              shopConfig_ + "\r\n[Script]\r\nMaxStatementBytes=" + std::to_string(bytes) + "\r\n");
+  }
+
+  // A sale's rows at the head office: its own, its items' and its card rows'.
+  std::vector<std::string> HeadOfficeRowsOfSale(int sale) const {
+    std::vector<std::string> rows;
+    for (const auto& [table, column] : {std::pair{"SellingTB", "SL_ID"},
+                                        {"Selling_ItemTB", "SLI_SL_ID"},
+                                        {"CardItemTB", "CI_S_ID"}}) {
+      for (const std::string& row :
+           server_->Rows(kHeadOffice, std::string("SELECT * FROM ") + table + " WHERE " + column +
+                                          " = " + std::to_string(sale))) {
+        rows.push_back(table + ("\t" + row));
+      }
+    }
+    std::ranges::sort(rows);
+    return rows;
+  }
+
+  // The scripts uploaded and not loaded yet, decompressed, one after the other.
+  std::string UploadedScripts() const {
+    std::string scripts;
+    for (const auto& entry : fs::directory_iterator(ShopFtpFolder())) {
+      if (entry.path().extension() != ".gz") continue;
+      const ToolResult unzipped = RunTool(FindProgram("gzip"), {"-dc", entry.path().string()});
+      if (unzipped.status != 0) throw std::runtime_error("gzip -dc failed: " + unzipped.err);
+      scripts += unzipped.out;
+    }
+    return scripts;
   }
 
   void ExpectShopRowsAtHeadOffice() {
@@ -476,9 +525,11 @@ SELECT 'entry', ei_id, rDate, 0 FROM Employee_Item
   TempFolder ftpRoot_;
   std::unique_ptr<FtpServerProcess> ftp_;
   std::unique_ptr<SqliteFile> shop_;
-  std::set<int> salesWithOwnCardRows_;  // card rows last sent by the sales export
-  std::set<std::string> summaryDays_;   // days whose daily summary was sent
-  std::string lastRunLog_;              // the run log lines of the last run
+  std::set<int> salesWithOwnCardRows_;     // card rows last sent by the sales export
+  std::set<std::string> summaryDays_;      // days whose daily summary was sent
+  std::vector<std::string> lastRunLines_;  // the run log lines of the last run
+  long lastPeakKiB_ = 0;                   // the last run's peak resident size
+  std::string shopConfig_;                 // config.ini as make_shop.py wrote it
 };
 
 TEST_F(HeadOffice, HoldsExactlyTheShopsRowsAfterEveryKindOfRun) {
@@ -842,6 +893,98 @@ TEST_F(HeadOffice, RemarkWithALineBreakArrivesIntact) {
       "UPDATE Employee_Item SET cc_upload = -1, c_upload = 0,"
       " etc = 'first line' || char(13, 10) || '둘째 줄' WHERE ei_id = " +
       std::to_string(Entry(0, 0)));
+  RunPending();
+  LoadPending();
+  ExpectShopRowsAtHeadOffice();
+}
+
+// Some loaders on Windows read the script as text and take Ctrl-Z for the
+// end of the file: it goes as the server's escape \Z and arrives as itself.
+TEST_F(HeadOffice, CtrlZGoesEscapedAndArrivesAsItIs) {
+  MakeShop(1, 4);
+  RunPending();
+  LoadPending();
+  const std::string sale = std::to_string(Sale(0, 1));
+  shop_->Execute(
+      "UPDATE Selling SET cc_upload = -1, c_upload = 0,"
+      " HISTORY = 'before' || char(26) || 'after' WHERE S_ID = " +
+      sale);
+  RunPending();
+  const std::string scripts = UploadedScripts();
+  EXPECT_NE(scripts.find("'before\\Zafter'"), std::string::npos);
+  EXPECT_EQ(scripts.find('\x1A'), std::string::npos) << "a Ctrl-Z as it is in the script";
+  LoadPending();
+  ExpectShopRowsAtHeadOffice();
+  EXPECT_EQ(
+      server_->Rows(kHeadOffice, "SELECT HEX(SL_HISTORY) FROM SellingTB WHERE SL_ID = " + sale),
+      std::vector<std::string>{"6265666F72651A6166746572"});  // before, 0x1A, after
+}
+
+// The head office refuses a statement longer than its max_allowed_packet,
+// and stops loading there; a value of 100 MB read whole fills the shop PC's
+// memory. A sale whose statement would be longer than MaxStatementBytes, or
+// that holds a value too long to fit one (never read, however long), is held
+// back whole, with its items and card rows, named in the run log and left
+// unmarked, while the rest of the run goes on. Once repaired, it goes.
+TEST_F(HeadOffice, RowTooLongForTheHeadOfficeIsHeldBackWholeAndSentOnceRepaired) {
+  MakeShop(2, 6);
+  RunPending();
+  LoadPending();
+  SetMaxStatementBytes(16384);  // values longer than 65536 bytes are not read
+  AddNewSales();
+  const int hugeSale = 1002;              // new, a remark of 100 MB
+  const int longItemSale = CardSale(-1);  // changed, an item of 100 kB
+  const int longRemarkSale = Sale(0, 2);  // changed, its statement over 16384 bytes
+  const std::string changed = IdList({longItemSale, longRemarkSale});
+  shop_->Execute(
+      "UPDATE Selling SET HISTORY = printf('%.*c', 100000000, 'h') WHERE S_ID = 1002;"
+      "UPDATE Selling SET cc_upload = -1, c_upload = 0, Price = Price + 1 WHERE S_ID IN " +
+      changed +
+      ";"
+      "UPDATE Selling_Item SET Menu = printf('%.*c', 100000, 'm') WHERE SI_ID ="
+      " (SELECT min(SI_ID) FROM Selling_Item WHERE S_ID = " +
+      std::to_string(longItemSale) +
+      ");"
+      "UPDATE Selling SET HISTORY = printf('%.*c', 20000, 'r') WHERE S_ID = " +
+      std::to_string(longRemarkSale));
+  const std::vector<std::string> longItemSaleBefore = HeadOfficeRowsOfSale(longItemSale);
+  const std::vector<std::string> longRemarkSaleBefore = HeadOfficeRowsOfSale(longRemarkSale);
+
+  RunPending(Reports::Expected);
+  const long peakKiB = lastPeakKiB_;
+  LoadPending();
+
+  for (const int sale : {hugeSale, longItemSale}) {
+    EXPECT_THAT(lastRunLines_, Contains("   Selling rowid " + std::to_string(sale) +
+                                        " not sent: value longer than 65536 bytes"));
+  }
+  EXPECT_THAT(lastRunLines_,
+              Contains(AllOf(StartsWith("   Selling rowid " + std::to_string(longRemarkSale) +
+                                        " not sent: statement of "),
+                             EndsWith(" bytes, over MaxStatementBytes 16384 (Insert Into "
+                                      "SellingTB)"))));
+  EXPECT_THAT(lastRunLines_, Contains("MakeSQL ... (1) Selling"));
+  EXPECT_EQ(shop_->Rows("SELECT S_ID FROM Selling WHERE ifnull(c_upload, 0) = 0 ORDER BY S_ID"),
+            shop_->Rows("SELECT S_ID FROM Selling WHERE S_ID IN " +
+                        IdList({hugeSale, longItemSale, longRemarkSale}) + " ORDER BY S_ID"));
+  // No line of a held-back sale: neither its rows nor the removal of an
+  // earlier copy, which stays as it was. Every other row of the shop is there.
+  EXPECT_EQ(HeadOfficeRowsOfSale(hugeSale), std::vector<std::string>{});
+  EXPECT_EQ(HeadOfficeRowsOfSale(longItemSale), longItemSaleBefore);
+  EXPECT_EQ(HeadOfficeRowsOfSale(longRemarkSale), longRemarkSaleBefore);
+  EXPECT_EQ(server_->Rows(kHeadOffice, "SELECT SL_ID FROM SellingTB ORDER BY SL_ID"),
+            shop_->Rows("SELECT S_ID FROM Selling WHERE S_ID <> 1002 ORDER BY S_ID"));
+  EXPECT_EQ(server_->Rows(kHeadOffice, "SELECT SLI_ID FROM Selling_ItemTB ORDER BY SLI_ID"),
+            shop_->Rows("SELECT SI_ID FROM Selling_Item WHERE S_ID <> 1002 ORDER BY SI_ID"));
+  std::cout << "[ figures  ] peak resident size of the run: " << peakKiB << " KiB\n";
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow memory and quarantine
+  EXPECT_LT(peakKiB, 64 * 1024) << "the run held the value of 100 MB";
+#endif
+
+  SetMaxStatementBytes(65536);
+  shop_->Execute(
+      "UPDATE Selling SET HISTORY = substr(HISTORY, 1, 30000) WHERE S_ID = 1002;"
+      "UPDATE Selling_Item SET Menu = '고친 메뉴' WHERE length(Menu) = 100000");
   RunPending();
   LoadPending();
   ExpectShopRowsAtHeadOffice();

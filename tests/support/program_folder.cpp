@@ -14,6 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::chrono::seconds kRunLimit{60};
+constexpr char kTimeProgram[] = "/usr/bin/time";  // GNU time (package time)
 
 void LinkOrCopy(const std::string& from, const std::string& to) {
   std::error_code linkFailed;
@@ -80,6 +81,23 @@ RunResult ProgramFolder::Run(const std::string& program, const std::vector<std::
   }
   result.out = ReadFile(OutputPath(started_));
   result.err = ReadFile(outputs_ / (std::to_string(started_) + ".err"));
+  return result;
+}
+
+RunResult ProgramFolder::RunMeasured(const std::string& program,
+                                     const std::vector<std::string>& args) const {
+  const std::string figures = outputs_ / "peak_resident_kib";
+  fs::remove(figures);
+  // time leaves the program running when it is ended itself: timeout ends the
+  // program at the same limit (time counts its children with it).
+  std::vector<std::string> timed{
+      "-f", "%M", "-o", figures, "timeout", "-k", "5", std::to_string(kRunLimit.count()), program};
+  timed.insert(timed.end(), args.begin(), args.end());
+  RunResult result = Run(kTimeProgram, timed);
+  // The figure is the last line; a line on the exit status may come first.
+  std::string text = ReadFile(figures);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  if (!text.empty()) result.peakResidentKiB = std::stol(text.substr(text.rfind('\n') + 1));
   return result;
 }
 

@@ -18,6 +18,7 @@ namespace ferrix::test {
 
 struct RunResult {
   int status = -1;  // -1: still running after the time limit
+  long peakResidentKiB = 0;  // RunMeasured only
   std::string out;
   std::string err;
 };
@@ -37,6 +38,10 @@ class ProgramFolder {
   // Runs a program of the folder to its end; display empty means none.
   RunResult Run(const std::string& program, const std::vector<std::string>& args,
                 const std::string& display = "") const;
+  // The same under GNU time, which gives the program's peak resident size.
+  // The test's own wait cannot: a program it starts counts from the test
+  // process's peak, which a shop's long value written by the test inflates.
+  RunResult RunMeasured(const std::string& program, const std::vector<std::string>& args) const;
   // Starts one that the test ends or waits for itself.
   Child Start(const std::string& program, const std::vector<std::string>& args,
               const std::string& display) const;
