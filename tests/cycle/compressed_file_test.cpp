@@ -67,11 +67,11 @@ TEST_F(CompressedFileRun, DamagedFileIsSetAsideAndTheNextOneSent) {
 
   const RunResult run = folder_.Run(folder_.Ferrix(), {});
 
-  EXPECT_THAT(Sorted(folder_ / "AutoLoadData"),
+  EXPECT_THAT(NamesIn(folder_ / "AutoLoadData"),
               ElementsAre(".20240105_093000_a.txt.gz.damaged", "20240105_093000_a.txt.gz.2.damaged",
                           "20240105_093000_a.txt.gz.damaged"));
   EXPECT_EQ(ReadFile(Work("20240105_093000_a.txt.gz.damaged")), "set aside before");
-  const auto sent = Sorted(serverRoot_ / "FX_s1");
+  const auto sent = NamesIn(serverRoot_ / "FX_s1");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_THAT(sent[0], StartsWith("20240105_093100_"));
   EXPECT_EQ(ReadFile(serverRoot_ / ("FX_s1/" + sent[0])), whole);
@@ -83,7 +83,7 @@ TEST_F(CompressedFileRun, DamagedFileIsSetAsideAndTheNextOneSent) {
   // raises the alarm until someone has dealt with it. A later run leaves it alone.
   EXPECT_EQ(run.status, kExitErrorsReported) << run.err;
   EXPECT_EQ(folder_.Run(folder_.Ferrix(), {}).status, kExitErrorsReported);
-  EXPECT_EQ(Sorted(folder_ / "AutoLoadData").size(), 3u);
+  EXPECT_EQ(NamesIn(folder_ / "AutoLoadData").size(), 3u);
 }
 
 // A compressor that stopped before its end left the script beside a partial
@@ -97,9 +97,9 @@ TEST_F(CompressedFileRun, FileWhoseScriptIsStillThereIsNotSent) {
 
   folder_.Run(folder_.Ferrix(), {});
 
-  EXPECT_THAT(Sorted(folder_ / "AutoLoadData"),
+  EXPECT_THAT(NamesIn(folder_ / "AutoLoadData"),
               ElementsAre("20240105_093000_a.txt", "20240105_093000_a.txt.gz"));
-  EXPECT_THAT(Sorted(serverRoot_ / "FX_s1"), IsEmpty());
+  EXPECT_THAT(NamesIn(serverRoot_ / "FX_s1"), IsEmpty());
   EXPECT_THAT(folder_.RunLogTexts(), Contains("SQL 압축 미완료 ... 20240105_093000_a.txt.gz"));
   EXPECT_THAT(folder_.RunLogTexts(), Not(Contains(StartsWith("UploadFileINet - Start"))));
 }

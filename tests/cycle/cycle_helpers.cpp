@@ -66,14 +66,4 @@ ServedShop::ServedShop(const std::string& shopOptions) {
   fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write);
 }
 
-std::vector<std::string> ServedShop::Sorted(const std::string& folder) {
-  std::vector<std::string> names;
-  if (!std::filesystem::is_directory(folder)) return names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::ranges::sort(names);
-  return names;
-}
-
 }  // namespace ferrix::test

@@ -41,8 +41,6 @@ class ServedShop : public testing::Test {
   explicit ServedShop(const std::string& shopOptions);
 
   std::string Work(const std::string& name) const { return folder_ / ("AutoLoadData/" + name); }
-  // The names in folder, sorted; none when it is missing.
-  static std::vector<std::string> Sorted(const std::string& folder);
 
   ProgramFolder folder_;  // first: holds the turn for gzip.exe
   ProcessNameLock uploaderLock_{"wput2.exe"};

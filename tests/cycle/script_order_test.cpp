@@ -66,7 +66,7 @@ TEST_F(ScriptOrder, ClockSetBackNamesTheNewScriptAfterEveryEarlierOne) {
   EXPECT_EQ(folder_.Run(folder_.Ferrix(), {}).status, kExitDone);
 
   EXPECT_THAT(SentInOrder(), Contains("21000101_000001_가게.txt.gz"));
-  EXPECT_THAT(Sorted(folder_ / "AutoLoadData"), IsEmpty());
+  EXPECT_THAT(NamesIn(folder_ / "AutoLoadData"), IsEmpty());
 }
 
 // An older script that the compressor fails on holds back the later files,
@@ -83,7 +83,7 @@ TEST_F(ScriptOrder, ScriptThatCannotBeCompressedHoldsBackTheLaterFiles) {
   EXPECT_THAT(log, Contains("SQL 압축 실패 ... 20240105_093000_a.txt (exit status 1)"));
   EXPECT_THAT(log, Contains("SQL 압축 미완료 ... 20240105_093000_a.txt"));
   EXPECT_THAT(SentInOrder(), IsEmpty());
-  EXPECT_THAT(Sorted(folder_ / "AutoLoadData"), Contains("20240105_093100_b.txt.gz"));
+  EXPECT_THAT(NamesIn(folder_ / "AutoLoadData"), Contains("20240105_093100_b.txt.gz"));
 }
 
 // The last run was cut short between the sync of a batch and its marks, and

@@ -109,12 +109,7 @@ Child ProgramFolder::Start(const std::string& program, const std::vector<std::st
 }
 
 std::vector<std::string> ProgramFolder::FileNames() const {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(path())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::ranges::sort(names);
-  return names;
+  return NamesIn(path());
 }
 
 std::string ProgramFolder::RunLogPath() const {

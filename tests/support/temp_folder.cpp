@@ -1,5 +1,6 @@
 #include "support/temp_folder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,6 +36,17 @@ std::string ReadFile(const std::string& path) {
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(PathFromUtf8(path), std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(PathFromUtf8(folder), ec)) return names;
+  for (const auto& entry : std::filesystem::directory_iterator(PathFromUtf8(folder))) {
+    names.push_back(Utf8FromPath(entry.path().filename()));
+  }
+  std::ranges::sort(names);
+  return names;
 }
 
 }  // namespace ferrix::test

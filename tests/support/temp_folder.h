@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ferrix::test {
 
@@ -22,5 +23,7 @@ class TempFolder {
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
+// The names in folder, sorted; none when it is no folder.
+std::vector<std::string> NamesIn(const std::string& folder);
 
 }  // namespace ferrix::test

@@ -66,14 +66,14 @@ TEST_P(ShopFolderTest, BothTransportsStoreIntoTheSameFolder) {
   EXPECT_TRUE(UploadFileWPUT(run_, WorkFolder(), "20240105_093001_b"));
 
   const std::string folder = "FX_" + std::string(GetParam());
-  EXPECT_THAT(FileNames(serverRoot_.path()), ElementsAre(folder));
-  const auto stored = FileNames(serverRoot_ / folder);
+  EXPECT_THAT(NamesIn(serverRoot_.path()), ElementsAre(folder));
+  const auto stored = NamesIn(serverRoot_ / folder);
   ASSERT_EQ(stored.size(), 2u);
   EXPECT_THAT(stored[0], MatchesRegex("20240105_093000_[0-9-]+\\.gz"));
   EXPECT_THAT(stored[1], MatchesRegex("20240105_093001_[0-9-]+_2\\.gz"));
   EXPECT_EQ(ReadFile(serverRoot_ / folder + "/" + stored[0]), control);
   EXPECT_EQ(ReadFile(serverRoot_ / folder + "/" + stored[1]), uploader);
-  EXPECT_THAT(FileNames(WorkFolder()), ElementsAre());
+  EXPECT_THAT(NamesIn(WorkFolder()), ElementsAre());
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ShopFolderTest, ::testing::Values("shop1", "한글가게", "a shop"),
@@ -105,7 +105,7 @@ TEST_F(RealUploaderTest, StalledUploaderIsVisibleByNameAndEnded) {
 
   EXPECT_EQ(IsProcessExist("wput2.exe", ReportProcessLookup), 0);
   EXPECT_TRUE(fs::exists(local));
-  for (const std::string& name : FileNames(serverRoot_ / "FX_shop1")) {
+  for (const std::string& name : NamesIn(serverRoot_ / "FX_shop1")) {
     EXPECT_TRUE(name.ends_with(".part")) << name;
   }
   EXPECT_EQ(RunLog().back(), "UploadFileWPUT - Failure reason ... timed out after 4000 ms");

@@ -127,14 +127,4 @@ std::string SampleBytes(size_t size) {
   return bytes;
 }
 
-std::vector<std::string> FileNames(const std::string& folder) {
-  std::vector<std::string> names;
-  if (!std::filesystem::is_directory(folder)) return names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::ranges::sort(names);
-  return names;
-}
-
 }  // namespace ferrix::test

@@ -69,7 +69,4 @@ class UndeletableFolder {
 // Bytes that do not compress to themselves by accident.
 std::string SampleBytes(size_t size);
 
-// Names of the files in a folder, sorted; none when it does not exist.
-std::vector<std::string> FileNames(const std::string& folder);
-
 }  // namespace ferrix::test

@@ -65,7 +65,7 @@ TEST_P(UploadInetSendTest, StoresTheFileUnderItsRemoteNameAndDeletesIt) {
   EXPECT_TRUE(UploadFileINet(run_, WorkFolder(), "20240105_093000_extra"));
 
   EXPECT_EQ(ReadFile(serverRoot_ / "FX_shop1/20240105_093000_-2147483643.gz"), bytes);
-  EXPECT_THAT(FileNames(serverRoot_ / "FX_shop1"), ElementsAre("20240105_093000_-2147483643.gz"));
+  EXPECT_THAT(NamesIn(serverRoot_ / "FX_shop1"), ElementsAre("20240105_093000_-2147483643.gz"));
   EXPECT_FALSE(std::filesystem::exists(local));
   EXPECT_THAT(RunLog(),
               ElementsAre("UploadFileINet - Start ... 20240105_093000_extra.gz → "
@@ -122,7 +122,7 @@ TEST_P(UploadInetFailureTest, KeepsTheFileAndSwitchesTheTransport) {
 
   EXPECT_EQ(ReadFile(local), bytes);
   // Nothing under a final name, and what arrived in part is deleted again.
-  EXPECT_THAT(FileNames(serverRoot_ / "FX_shop1"), ElementsAre());
+  EXPECT_THAT(NamesIn(serverRoot_ / "FX_shop1"), ElementsAre());
   const auto runLog = RunLog();
   ASSERT_FALSE(runLog.empty());
   EXPECT_THAT(runLog.front(), HasSubstr("UploadFileINet - Start ... 20240105_093000.gz → "));
@@ -211,7 +211,7 @@ TEST_P(UploadInetEarlierTest, RecordOfSentFilesDecidesWhetherTheFileGoesAgain) {
   EXPECT_FALSE(std::filesystem::exists(local));
   std::vector<std::string> before;
   if (*c.storedName) before.push_back(c.storedName);
-  const auto onServer = FileNames(serverRoot_ / "FX_shop1");
+  const auto onServer = NamesIn(serverRoot_ / "FX_shop1");
   const auto runLog = RunLog();
   if (c.sendsAgain) {
     before.push_back("20240105_093000_77.gz");
@@ -273,7 +273,7 @@ TEST_F(UploadInetTest, DamagedRecordIsNotedAndTheFileIsSent) {
 
   EXPECT_TRUE(UploadFileINet(run_, WorkFolder(), "20240105_093000"));
 
-  EXPECT_THAT(FileNames(serverRoot_ / "FX_shop1"), ElementsAre("20240105_093000_5.gz"));
+  EXPECT_THAT(NamesIn(serverRoot_ / "FX_shop1"), ElementsAre("20240105_093000_5.gz"));
   EXPECT_THAT(RunLog(), ElementsAre(StartsWith("UploadFileINet - Start ... "),
                                     "UploadFileINet - Sent record unreadable ... " +
                                         run_.SentRecordPath + ": damaged, no end line",

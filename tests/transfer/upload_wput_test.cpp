@@ -105,7 +105,7 @@ TEST_F(UploadWputTest, UploaderThatEndsWellAfterTwoSecondsSucceeds) {
   const std::string remoteName = AnnouncedRemoteName();
   EXPECT_THAT(remoteName, StartsWith("20240105_093000_"));
   EXPECT_THAT(remoteName, testing::EndsWith("_2.gz"));
-  EXPECT_THAT(FileNames(serverRoot_ / "FX_shop1"), ElementsAre(remoteName));
+  EXPECT_THAT(NamesIn(serverRoot_ / "FX_shop1"), ElementsAre(remoteName));
   EXPECT_EQ(ReadFile(serverRoot_ / "FX_shop1/" + remoteName), bytes);
   EXPECT_FALSE(std::filesystem::exists(local));
   EXPECT_THAT(RunLog(),
@@ -194,7 +194,7 @@ TEST_F(UploadWputTest, ScriptTheServerHoldsWholeIsNotSentAgain) {
 
   EXPECT_FALSE(std::filesystem::exists(local));
   EXPECT_FALSE(std::filesystem::exists(arguments_));
-  EXPECT_THAT(FileNames(serverRoot_ / "FX_shop1"), ElementsAre("20240105_093000_41.gz"));
+  EXPECT_THAT(NamesIn(serverRoot_ / "FX_shop1"), ElementsAre("20240105_093000_41.gz"));
   EXPECT_THAT(RunLog(), ElementsAre(StartsWith("UploadFileWPUT - Start ... "),
                                     "UploadFileWPUT - Already on server ... "
                                     "/FX_shop1/20240105_093000_41.gz",
@@ -277,7 +277,7 @@ TEST_P(UndeletableFileTest, FileThatCannotBeDeletedCountsAsSentAndIsNotSentAgain
               HasSubstr("]E)frmFerrix->" + procedure + "(aFileName:=20240105_093000)[Erl:=" +
                         std::to_string(c.deleteStatement) + "]"));
   EXPECT_EQ(StoredUploadType(), -9);
-  const auto onServer = FileNames(serverRoot_ / "FX_shop1");
+  const auto onServer = NamesIn(serverRoot_ / "FX_shop1");
   ASSERT_EQ(onServer.size(), 1u);
   std::filesystem::create_directory(serverRoot_ / "loaded");
   std::filesystem::rename(serverRoot_ / "FX_shop1/" + onServer[0],
@@ -286,7 +286,7 @@ TEST_P(UndeletableFileTest, FileThatCannotBeDeletedCountsAsSentAndIsNotSentAgain
   EXPECT_TRUE(c.upload(run_, WorkFolder(), "20240105_093000"));
 
   EXPECT_FALSE(std::filesystem::exists(local));
-  EXPECT_THAT(FileNames(serverRoot_ / "FX_shop1"), ElementsAre());
+  EXPECT_THAT(NamesIn(serverRoot_ / "FX_shop1"), ElementsAre());
   EXPECT_EQ(RunLog().back(), procedure + " - Success & Kill " + local);
   EXPECT_THAT(RunLog(), Contains(procedure + " - Already on server ... /FX_shop1/" + onServer[0]));
 }
@@ -334,7 +334,7 @@ TEST_P(UploadWputFailureTest, KeepsTheFileAndSwitchesTheTransport) {
   EXPECT_EQ(runLog.back(), std::string("UploadFileWPUT - Failure reason ... ") + c.reason);
   EXPECT_EQ(StoredUploadType(), 0);
   EXPECT_EQ(IsProcessExist("wput2.exe", ReportProcessLookup), 0);
-  EXPECT_THAT(FileNames(serverRoot_ / "FX_shop1"), ElementsAre());
+  EXPECT_THAT(NamesIn(serverRoot_ / "FX_shop1"), ElementsAre());
   EXPECT_THAT(ReadFile(DefaultLogPath()), HasSubstr(c.report));
 }
 
