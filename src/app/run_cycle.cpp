@@ -110,12 +110,17 @@ void PauseBetweenLookups(uint32_t pollMs, ChildProcess* own) {
   }
 }
 
+// Our own compressor runs until it has ended, whether or not the process
+// list shows it yet (a process just started may not be listed at once).
+bool CompressorRunning(ChildProcess* own) {
+  return (own && !own->HasEnded()) || IsProcessExist(kCompressor, ReportProcessLookup) > 0;
+}
+
 // Waits while a compressor runs, sleeping without processing window events.
 // False when it still runs after limitMs.
 bool WaitForCompressor(uint32_t limitMs, uint32_t pollMs, ChildProcess* own = nullptr) {
-  if (IsProcessExist(kCompressor, ReportProcessLookup) <= 0) return true;
   const uint32_t start = TickCount();
-  while (IsProcessExist(kCompressor, ReportProcessLookup) > 0) {
+  while (CompressorRunning(own)) {
     if (TickCount() - start > limitMs) return false;
     PauseBetweenLookups(pollMs, own);
   }

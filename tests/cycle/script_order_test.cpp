@@ -86,6 +86,20 @@ TEST_F(ScriptOrder, ScriptThatCannotBeCompressedHoldsBackTheLaterFiles) {
   EXPECT_THAT(NamesIn(folder_ / "AutoLoadData"), Contains("20240105_093100_b.txt.gz"));
 }
 
+// A compressor that the process list does not show under its name (wine
+// lists a process just started under another name for a while) is still
+// waited for, as the run's own child: its script goes in this run.
+TEST_F(ScriptOrder, OwnCompressorIsWaitedForUntilItEnds) {
+  fs::remove(folder_ / "gzip.exe");
+  InstallScript(folder_ / "gzip.exe",
+                "#!/bin/sh\nexec /bin/sh -c 'sleep 2; exec gzip \"$@\"' sh \"$@\"\n");
+
+  EXPECT_EQ(folder_.Run(folder_.Ferrix(), {}).status, kExitDone);
+
+  EXPECT_EQ(SentInOrder().size(), 1u);
+  EXPECT_THAT(NamesIn(folder_ / "AutoLoadData"), IsEmpty());
+}
+
 // The last run was cut short between the sync of a batch and its marks, and
 // this run's first step that can fail (the generation marker) does: the
 // batch is settled before anything else, so its script goes out with its
