@@ -58,7 +58,7 @@ void MarkBatch::BeginRow(const Recordset& row, std::string_view table,
   if (rows_.empty()) openedAt_ = TickCount();
   rows_.push_back({Script().Length(), marks_.size()});
   rowOpen_ = true;
-  if (rowTable_ != table) rowTable_ = table;
+  rowTable_ = table;
   rowId_ = row.Bookmark();
   span_.BeginRow();
   guardRow_ = -1;
