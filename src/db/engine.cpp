@@ -203,6 +203,12 @@ bool Step(sqlite3_stmt* statement) {
   throw error;
 }
 
+void RunKept(Connection& connection, const std::string& sql) {
+  const SharedStatement statement = connection.Prepared(sql).statement;
+  Step(statement.get());
+  sqlite3_reset(statement.get());
+}
+
 void Exec(sqlite3* database, const char* sql) {
   if (sqlite3_exec(database, sql, nullptr, nullptr, nullptr) != SQLITE_OK) RaiseEngine(database);
 }

@@ -114,6 +114,8 @@ Statement TryPrepare(sqlite3* database, const std::string& sql);
 // length limit raises kValueTooLong.
 bool Step(sqlite3_stmt* statement);
 void Exec(sqlite3* database, const char* sql);
+// A statement without rows, run for every row: prepared once.
+void RunKept(Connection& connection, const std::string& sql);
 
 // Reads the current row into row, reusing its storage.
 void ReadRow(sqlite3_stmt* statement, const std::vector<bool>& dateColumns,

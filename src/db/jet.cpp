@@ -153,13 +153,6 @@ std::unique_ptr<Database> Connect(const std::string& path, Access access) {
   return database;
 }
 
-// A statement without rows, run for every row: prepared once.
-void RunKept(Connection& connection, const std::string& sql) {
-  const SharedStatement statement = connection.Prepared(sql).statement;
-  Step(statement.get());
-  sqlite3_reset(statement.get());
-}
-
 // A shop database that is there but cannot be opened (damaged, locked by
 // another writer, not a database at all) leaves the run without its rows: the
 // shop's staff must see why in every run, not only in a debug run's daily log.
@@ -198,7 +191,16 @@ void Database::BeginRead() {
   RunKept(*handle_, "BEGIN");
 }
 void Database::EndRead() {
-  if (!sqlite3_get_autocommit(Connected(handle_))) RunKept(*handle_, "COMMIT");
+  if (InTransaction()) RunKept(*handle_, "COMMIT");
+}
+
+bool Database::InTransaction() const {
+  return !sqlite3_get_autocommit(Connected(handle_));
+}
+
+std::string Database::FileName() const {
+  const char* name = sqlite3_db_filename(Connected(handle_), "main");
+  return name ? name : "";
 }
 
 void Database::SetValueLimit(int64_t bytes) {

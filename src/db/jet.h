@@ -53,6 +53,11 @@ class Database {
   // take its lock once. EndRead does nothing when none is open.
   void BeginRead();
   void EndRead();
+  // Inside a transaction (BeginTrans or BeginRead) that has not ended: the
+  // engine ends one by itself on some failures.
+  bool InTransaction() const;
+  // The path of the file, as the engine opened it.
+  std::string FileName() const;
   // Recordsets opened from here on read no value longer than bytes: reading a
   // row that holds one raises kValueTooLong instead, so that no single value
   // can fill the memory. Writes are not limited.

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "sysutil/clock.h"
+
 namespace ferrix {
 namespace {
 
@@ -80,6 +82,11 @@ DateTime DateTime::FromParts(int y, int m, int d, int hour, int minute, int seco
   const sys_days date{year{y} / month(m) / day(d)};
   return DateTime{static_cast<int32_t>((date - kEpoch).count()),
                   hour * 3600 + minute * 60 + second};
+}
+
+DateTime NowDateTime() {
+  const LocalTime t = Now();
+  return DateTime::FromParts(t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
 
 std::optional<DateTime> DateTime::Parse(std::string_view text) {

@@ -43,6 +43,9 @@ struct DateTime {
   auto operator<=>(const DateTime&) const = default;
 };
 
+// The local wall clock (sysutil/clock.h) as a date-time.
+DateTime NowDateTime();
+
 class Value {
  public:
   using Data = std::variant<std::monostate, bool, int64_t, double, std::string, DateTime>;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "db/checked.h"
 #include "db/convert.h"
 #include "db/jet.h"
 #include "export/export.h"

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 
+#include "db/checked.h"
 #include "db/convert.h"
 #include "db/sql_text.h"
 #include "export/export.h"

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "db/checked.h"
 #include "export/head_office_text.h"
 #include "export/script_procedure.h"
 #include "export/script_run.h"

@@ -1,5 +1,6 @@
 // Attendance entries of data.mdb into EmployeeItemTB, with the server copies
 // of changed and deleted entries removed.
+#include "db/checked.h"
 #include "db/convert.h"
 #include "export/export.h"
 #include "export/head_office_text.h"

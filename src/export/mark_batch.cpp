@@ -1,10 +1,9 @@
 #include "export/mark_batch.h"
 
-#include <sqlite3.h>
-
 #include <optional>
 #include <utility>
 
+#include "db/statement.h"
 #include "export/mark_journal.h"
 #include "export/upload_script.h"
 #include "log/log.h"
@@ -22,17 +21,6 @@ std::string UnchangedCondition(std::span<const std::string_view> columns) {
   std::string condition;
   for (std::string_view column : columns) condition += " AND " + Quoted(column) + " IS ?";
   return condition;
-}
-
-// A statement runs to its end; the engine's failure is raised.
-int Run(engine::Statement& statement, const std::vector<Value>& values) {
-  sqlite3_reset(statement.get());
-  for (size_t i = 0; i < values.size(); ++i) {
-    engine::Bind(statement.get(), static_cast<int>(i + 1), values[i]);
-  }
-  while (engine::Step(statement.get())) {
-  }
-  return sqlite3_changes(sqlite3_db_handle(statement.get()));
 }
 
 }  // namespace
@@ -65,19 +53,18 @@ void MarkBatch::BeginRow(const Recordset& row, std::string_view table,
   if (unchanged.empty()) return;
   std::string select;
   for (std::string_view column : unchanged) select += (select.empty() ? "" : ", ") + Quoted(column);
-  engine::Statement& read =
+  PreparedStatement& read =
       Prepared("SELECT " + select + " FROM " + Quoted(table) + " WHERE rowid = ?");
   guardTable_ = table;
   guardRow_ = rowId_;
   guardCondition_ = UnchangedCondition(unchanged);
-  sqlite3_reset(read.get());
-  engine::Bind(read.get(), 1, Value(guardRow_));
-  const bool found = engine::Step(read.get());
+  read.Reset();
+  read.Bind(1, Value(guardRow_));
+  const bool found = read.Step();
   // Read as stored, so that comparing them again is exact.
-  guardValues_ = found ? engine::ReadRow(read.get(), std::vector<bool>(unchanged.size(), false))
-                       : std::vector<Value>{};
+  guardValues_ = found ? read.Row() : std::vector<Value>{};
   rowGone_ = !found;
-  sqlite3_reset(read.get());
+  read.Reset();
 }
 
 void MarkBatch::Mark(const Recordset& row, std::string_view table,
@@ -182,7 +169,7 @@ void MarkBatch::Commit() {
 
 // Until the marks commit, the journal tells a later run how to finish them.
 void MarkBatch::Journal() {
-  JournaledBatch batch{sqlite3_db_filename(database_.handle(), "main"), Script().Path(),
+  JournaledBatch batch{database_.FileName(), Script().Path(),
                        batchStart_, Script().Length(), {}};
   for (const PendingMark& mark : marks_) batch.marks.push_back({mark.sql, mark.values});
   JournalBatch(journalPath_, batch);
@@ -193,7 +180,7 @@ void MarkBatch::Journal() {
 // run cut short from here on must find them to cut back.
 void MarkBatch::JournalUnfinishedLines() {
   if (journaled_) return;
-  JournalBatch(journalPath_, {sqlite3_db_filename(database_.handle(), "main"), Script().Path(),
+  JournalBatch(journalPath_, {database_.FileName(), Script().Path(),
                               batchStart_, kLinesUnfinished, {}});
   journaled_ = true;
 }
@@ -217,31 +204,27 @@ void MarkBatch::CutRowsFrom(size_t row) {
 // Each row's marks stand together: a savepoint for a row with several (one
 // statement stands or fails by itself).
 size_t MarkBatch::SetMarks(std::optional<Error>& refusal) {
-  sqlite3* handle = database_.handle();
   size_t next = 0;
   for (size_t row = 0; row < rows_.size(); ++row) {
     size_t end = next;
     while (end < marks_.size() && marks_[end].row == row) ++end;
-    const bool several = end - next > 1;
-    if (several) RunKept("SAVEPOINT mark_row");
+    std::optional<Savepoint> rowMarks;
+    if (end - next > 1) rowMarks.emplace(database_, "mark_row");
     try {
       for (; next < end; ++next) {
         const PendingMark& mark = marks_[next];
-        if (Run(Prepared(mark.sql), mark.values) == 0 && mark.guarded) {
+        if (Prepared(mark.sql).Run(mark.values) == 0 && mark.guarded) {
           throw Error(kWriteConflict, mark.target);
         }
       }
     } catch (const Error& e) {
       // A failure that ended the transaction takes the whole batch with it.
-      if (sqlite3_get_autocommit(handle)) throw;
-      if (several) {
-        RunKept("ROLLBACK TO mark_row");
-        RunKept("RELEASE mark_row");
-      }
+      if (!database_.InTransaction()) throw;
+      if (rowMarks) rowMarks->RollBack();
       refusal = e;
       return row;
     }
-    if (several) RunKept("RELEASE mark_row");
+    if (rowMarks) rowMarks->Release();
   }
   return rows_.size();
 }
@@ -254,10 +237,6 @@ void MarkBatch::CommitTransaction() {
   } catch (const Error&) {
     database_.CommitTrans();
   }
-}
-
-void MarkBatch::RunKept(const std::string& sql) {
-  Run(Prepared(sql), {});
 }
 
 // The failed row goes; the rows before it are marked when their statements
@@ -282,10 +261,10 @@ void MarkBatch::Abandon() {
   }
 }
 
-engine::Statement& MarkBatch::Prepared(const std::string& sql) {
+PreparedStatement& MarkBatch::Prepared(const std::string& sql) {
   auto found = statements_.find(sql);
   if (found == statements_.end()) {
-    found = statements_.emplace(sql, engine::Prepare(database_.handle(), sql)).first;
+    found = statements_.try_emplace(sql, database_, sql).first;
   }
   return found->second;
 }

@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "db/engine.h"
 #include "db/jet.h"
+#include "db/statement.h"
 #include "db/value.h"
 #include "export/read_span.h"
 #include "log/log.h"
@@ -116,9 +116,8 @@ class MarkBatch {
   void CutRowsFrom(size_t row);
   void CutOpenRow();  // its statements and marks
   void CommitTransaction();
-  void RunKept(const std::string& sql);
   void Abandon();
-  engine::Statement& Prepared(const std::string& sql);
+  PreparedStatement& Prepared(const std::string& sql);
 
   Database& database_;
   MarkScope scope_;
@@ -139,7 +138,7 @@ class MarkBatch {
   std::string rowTable_;  // of the open row
   int64_t rowId_ = 0;
   ReadSpan span_;  // the read transaction of the current span of rows
-  std::map<std::string, engine::Statement> statements_;
+  std::map<std::string, PreparedStatement> statements_;
   bool finished_ = false;
 };
 

@@ -1,9 +1,7 @@
 #include "export/script_procedure.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdlib>
-#include <limits>
 
 #include "db/convert.h"
 #include "export/export.h"
@@ -12,7 +10,6 @@
 #include "export/script_run.h"
 #include "export/upload_script.h"
 #include "log/log.h"
-#include "sysutil/clock.h"
 #include "sysutil/events.h"
 
 namespace ferrix {
@@ -139,37 +136,6 @@ void VisitSource(Recordset& rows, const std::function<void()>& visitRow) {
 
 void SetExporterMeterSpan(double from, double to) {
   ExporterSpan() = {from, to};
-}
-
-DateTime NowDateTime() {
-  const LocalTime t = Now();
-  return DateTime::FromParts(t.year, t.month, t.day, t.hour, t.minute, t.second);
-}
-
-DateTime DateOf(const Value& value) {
-  if (value.IsNull()) throw Error(kInvalidUseOfNull, "Invalid use of Null");
-  if (const auto* date = std::get_if<DateTime>(&value.data())) return *date;
-  if (const auto* text = std::get_if<std::string>(&value.data())) {
-    if (auto parsed = DateTime::Parse(*text)) return *parsed;
-  }
-  throw Error(kTypeMismatch, "Type mismatch");
-}
-
-int32_t CheckedLong(int64_t value) {
-  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
-    throw Error(kOverflow, "Overflow");
-  }
-  return static_cast<int32_t>(value);
-}
-
-int16_t CheckedInteger(const Value& value) {
-  if (value.IsNull()) throw Error(kInvalidUseOfNull, "Invalid use of Null");
-  const double rounded = std::nearbyint(ToDbl(value));
-  if (rounded < std::numeric_limits<int16_t>::min() ||
-      rounded > std::numeric_limits<int16_t>::max()) {
-    throw Error(kOverflow, "Overflow");
-  }
-  return static_cast<int16_t>(rounded);
 }
 
 std::string FlagDigit(const Value& value) {

@@ -55,19 +55,6 @@ void VisitRows(Recordset& rows, const std::function<void()>& visitRow);
 // was last moved, so an exporter's second source never moves it back.
 void SetExporterMeterSpan(double from, double to);
 
-// The local wall clock as a date-time.
-DateTime NowDateTime();
-
-// The date of a date-time value. Raises 94 for null, 13 for a value that is
-// not a date.
-DateTime DateOf(const Value& value);
-
-// A 32-bit result; raises 6 (overflow) outside the range.
-int32_t CheckedLong(int64_t value);
-// A value as a 16-bit number, rounded half to even; raises 94 for null and 6
-// outside the range.
-int16_t CheckedInteger(const Value& value);
-
 // "1" when the Jet flag is true (-1), otherwise "0".
 std::string FlagDigit(const Value& value);
 // The decimal digits of the absolute value of ToLng.

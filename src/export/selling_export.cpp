@@ -1,5 +1,6 @@
 // Sales into SellingTB with their items into Selling_ItemTB and, for a sale
 // changed after an upload, its card payments into CardItemTB.
+#include "db/checked.h"
 #include "db/convert.h"
 #include "export/card_item.h"
 #include "export/export.h"

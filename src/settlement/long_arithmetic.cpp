@@ -4,9 +4,9 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <string>
 
+#include "db/checked.h"
 #include "db/sql_text.h"
 #include "log/log.h"
 #include "sysutil/text.h"
@@ -14,19 +14,8 @@
 namespace ferrix {
 namespace {
 
-[[noreturn]] void RaiseOverflow() {
-  throw Error(kOverflow, "Overflow");
-}
-
 [[noreturn]] void RaiseTypeMismatch() {
   throw Error(kTypeMismatch, "Type mismatch");
-}
-
-int32_t CheckedLong(int64_t value) {
-  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
-    RaiseOverflow();
-  }
-  return static_cast<int32_t>(value);
 }
 
 std::string Trimmed(const std::string& text) {
@@ -60,19 +49,12 @@ int32_t SubtractLong(int32_t a, int32_t b) {
 }
 
 int32_t RoundToLong(double x) {
-  const double rounded = std::nearbyint(x);  // the default rounding mode: halves to even
-  if (!(rounded >= std::numeric_limits<int32_t>::min() &&
-        rounded <= std::numeric_limits<int32_t>::max())) {
-    RaiseOverflow();
-  }
-  return static_cast<int32_t>(rounded);
+  // The default rounding mode: halves to even.
+  return CheckedNarrow<int32_t>(std::nearbyint(x));
 }
 
 int16_t ToInteger(int32_t value) {
-  if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max()) {
-    RaiseOverflow();
-  }
-  return static_cast<int16_t>(value);
+  return CheckedNarrow<int16_t>(value);
 }
 
 bool ReadBoolean(const Value& value) {

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "db/convert.h"
 #include "log/log.h"
 #include "sysutil/child_process.h"
 #include "sysutil/clock.h"
