@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Fails when a source file includes a folder its layer may not reach, when
-POSIX headers appear outside sysutil/, or when window-system headers (Win32,
-X11, FLTK's native one) appear outside sysutil/ and app's window_shape files.
+POSIX headers appear outside sysutil/, when window-system headers (Win32,
+X11, FLTK's native one) appear outside sysutil/ and app's window_shape files,
+or when a third-party library's header appears outside the files that wrap
+it (see docs/architecture.md).
 Usage: check_layers.py SRC"""
+import fnmatch
 import pathlib
 import re
 import sys
@@ -23,11 +26,26 @@ WINDOW_SYSTEM_HEADER = re.compile(
     r"^(windows|winbase|winuser|wingdi|winsock2?|ws2tcpip|shellapi|shlobj|objbase|commctrl|aclapi|"
     r"sddl|tlhelp32|psapi|io|direct|X11/.+|FL/x)\.[hH]$", re.IGNORECASE)
 WINDOW_SHAPE_FILE = re.compile(r"^window_shape_\w+\.cpp$")
+# Each third-party library and the files that may include its headers, as
+# paths below src/ (fnmatch patterns): no other file sees the library.
+THIRD_PARTY = [
+    ("SQLite", re.compile(r"^sqlite3(ext)?\.h$"), ["db/*.cpp"]),
+    ("libcurl", re.compile(r"^curl/.+\.h$"), ["transfer/*.cpp"]),
+    ("zlib", re.compile(r"^(zlib|zconf)\.h$"), ["app/compressed_file.cpp"]),
+    ("FLTK", re.compile(r"^FL/.+\.[hH]$"), ["app/window.h", "app/window.cpp", "app/window_shape_*.cpp"]),
+]
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
 def may_use_window_system(path, folder):
     return folder == "sysutil" or (folder == "app" and WINDOW_SHAPE_FILE.match(path.name))
+
+
+def third_party_breach(relative, name):
+    for library, header, places in THIRD_PARTY:
+        if header.match(name) and not any(fnmatch.fnmatchcase(relative, place) for place in places):
+            return f"{library} header <{name}> outside {', '.join(places)}"
+    return None
 
 
 def breaches(src):
@@ -50,6 +68,10 @@ def breaches(src):
                 yield f"{path}:{number}: platform header <{name}> outside sysutil/"
             if bracket == "<" and WINDOW_SYSTEM_HEADER.match(name) and not may_use_window_system(path, folder):
                 yield f"{path}:{number}: platform header <{name}> outside sysutil/ and app's window_shape files"
+            if bracket == "<":
+                breach = third_party_breach(path.relative_to(src).as_posix(), name)
+                if breach:
+                    yield f"{path}:{number}: {breach}"
 
 
 def main():

@@ -1,0 +1,2 @@
+// Allowed: the compressed files are read with zlib here.
+#include <zlib.h>

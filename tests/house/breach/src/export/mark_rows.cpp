@@ -1,0 +1,2 @@
+// Breach: the engine used outside db/.
+#include <sqlite3.h>

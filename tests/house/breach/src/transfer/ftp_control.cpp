@@ -1,0 +1,2 @@
+// Allowed: transfer/ wraps libcurl in its own sources.
+#include <curl/curl.h>
