@@ -5,20 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "app/compressor.h"
+#include "app/cycle_view.h"
 #include "app/run_context.h"
-#include "app/work_folder.h"
 #include "export/export.h"
 
 namespace ferrix {
-
-// How long the cycle waits for the compressor; tests shorten them.
-struct CycleLimits {
-  uint32_t startDelayMs = 500;    // before the cycle starts its work
-  uint32_t afterStartMs = 1000;   // after starting the compressor on one script
-  uint32_t scriptWaitMs = 30000;  // longest wait for the compressor of one script
-  uint32_t finalWaitMs = 180000;  // longest wait for a compressor at the end
-  uint32_t pollMs = 1000;         // pause between look-ups of the compressor
-};
 
 // The process's exit status, for a scheduler that alerts on failure.
 enum ExitStatus : int {
@@ -30,12 +22,13 @@ enum ExitStatus : int {
   kExitAnotherInstance = 5,  // another run holds the lock
 };
 
-// Runs the cycle once per process and closes the window at its end.
-void Form_Activate();
+// Runs the cycle once per process and closes the view at its end.
+void Form_Activate(RunContext& ctx, CycleView& view);
 
 // The cycle's steps with the given limits (Form_Activate uses the defaults);
-// gives the exit status of the run.
-ExitStatus RunCycle(const CycleLimits& limits);
+// gives the exit status of the run. The view shows the version; the cycle
+// stores the transport it used in ctx.UploadType.
+ExitStatus RunCycle(RunContext& ctx, CycleView& view, const CycleLimits& limits);
 
 // The exit status of the cycle that ran in this process; kExitDone when none ran.
 ExitStatus CycleExitStatus();

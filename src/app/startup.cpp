@@ -20,7 +20,6 @@
 #include "app/window.h"
 #include "export/head_office_text.h"
 #include "export/progress_meter.h"
-#include "export/script_procedure.h"
 #include "log/log.h"
 #include "sysutil/desktop_box.h"
 #include "sysutil/dump_guard.h"
@@ -62,10 +61,10 @@ std::string LockHolder(const std::string& folder) {
 }
 
 // Without a window the cycle shows its progress on a terminal, if there is one.
-void RunWithoutWindow() {
+void RunWithoutWindow(frmFerrix& form) {
   TerminalMeter meter(stderr);
   if (IsTerminal(stderr)) SetMeter(&meter);
-  Form_Activate();
+  Form_Activate(Ctx(), form);
   SetMeter(nullptr);
 }
 
@@ -237,10 +236,10 @@ int StartAndRun(const std::string& argumentText) {
       return kExitNotStarted;
   }
   if (ConnectToDisplay()) {
-    form.Show();
+    form.Show([&form] { Form_Activate(Ctx(), form); });
     RunWindowEvents();
   } else {
-    RunWithoutWindow();
+    RunWithoutWindow(form);
   }
   return CycleExitStatus();
 }
@@ -302,7 +301,7 @@ LoadResult Form_Load(frmFerrix& form, const std::string& argumentText) {
     LogClockBehind(stamp, context.LogPath);
     statement = 8;
     if (!context.QuietMode) return LoadResult::kShowWindow;
-    Form_Activate();
+    Form_Activate(context, form);
     return LoadResult::kEnded;
   } catch (const Error& e) {
     ReportStandard("frmFerrix", "Form_Load", "", {statement, e.code(), e.what()});

@@ -4,7 +4,6 @@
 #include <FL/Fl_Button.H>
 #include <FL/fl_draw.H>
 
-#include "app/run_cycle.h"
 #include "log/log.h"
 #include "sysutil/events.h"
 
@@ -168,7 +167,8 @@ frmFerrix::frmFerrix() : Fl_Double_Window(kWidth, kHeight, "Quolmar 데이터 �
   });
 }
 
-void frmFerrix::Show() {
+void frmFerrix::Show(std::function<void()> activated) {
+  activated_ = std::move(activated);
   // A box during the run shows in the message instead of waiting for a click.
   SetMessageBoxHandler([this](const std::string&, const std::string& text) {
     lblMessage_->copy_label(FirstLine(text).c_str());
@@ -178,7 +178,7 @@ void frmFerrix::Show() {
   SetMeter(meter_.get());
   show();
   ApplyRegion();
-  Fl::add_timeout(0.0, [](void*) { Form_Activate(); });
+  Fl::add_timeout(0.0, [](void* form) { static_cast<frmFerrix*>(form)->activated_(); }, this);
 }
 
 void frmFerrix::Unload() {

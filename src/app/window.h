@@ -7,9 +7,11 @@
 #include <FL/Fl_Progress.H>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "app/cycle_view.h"
 #include "app/form_round.h"
 #include "export/progress_meter.h"
 
@@ -18,23 +20,24 @@ namespace ferrix {
 // The design's positions are in twips; the window is laid out in pixels.
 inline constexpr int kTwipsPerPixel = 15;
 
-class frmFerrix : public Fl_Double_Window {
+class frmFerrix : public Fl_Double_Window, public CycleView {
  public:
   frmFerrix();
 
-  // Shows the window; its first activation runs the cycle. While the window is
-  // shown, message boxes show in its message (no box waits for a click), PG
-  // is the progress meter and waits let the window process its events.
-  void Show();
+  // Shows the window; its first activation calls activated (the run cycle).
+  // While the window is shown, message boxes show in its message (no box
+  // waits for a click), PG is the progress meter and waits let the window
+  // process its events.
+  void Show(std::function<void()> activated);
   // Closes the window; with no window left the event loop ends.
-  void Unload();
+  void Unload() override;
   void CMD_Click(int16_t index);  // 0 close, 1 minimize
 
   // The window keeps the region and applies it whenever it is shown.
   void SetRegion(Region region);
   const Region& region() const { return region_; }
 
-  void SetVersionCaption(const std::string& caption);
+  void SetVersionCaption(const std::string& caption) override;
 
  private:
   void ApplyRegion();
@@ -43,6 +46,7 @@ class frmFerrix : public Fl_Double_Window {
   Fl_Box* lblVersion_ = nullptr;
   Fl_Progress* PG_ = nullptr;
   std::unique_ptr<ProgressMeter> meter_;
+  std::function<void()> activated_;
   Region region_;
 };
 

@@ -5,12 +5,27 @@
 #include <string_view>
 
 #include "log/log.h"
+#include "sysutil/error.h"
 #include "sysutil/path.h"
 #include "sysutil/text.h"
 
 namespace ferrix {
 
 namespace fs = std::filesystem;
+
+std::string WorkFolderOf(const std::string& programFolder) {
+  return programFolder + "/AutoLoadData";
+}
+
+void PrepareWorkFolder(const std::string& workFolder, const std::string& logPath) {
+  const fs::path folder = PathFromUtf8(workFolder);
+  std::error_code ec;
+  if (fs::is_symlink(folder, ec)) throw Error(0, workFolder + " is a symbolic link: not used");
+  fs::create_directories(folder);
+  for (const auto& [name, kind] : ForeignUploadNames(workFolder)) {
+    MsgFileMS("작업 파일 아님, 그대로 둠 ... " + name + " (" + kind + ")", logPath);
+  }
+}
 
 bool IsUploadFile(const std::string& aFileName) {
   try {
@@ -42,6 +57,8 @@ std::vector<std::string> SortedNames(const std::string& folder,
 }
 
 namespace {
+
+const char kSetAsideSuffix[] = ".damaged";
 
 // What an entry is, as the line about it says; empty for an own file.
 std::string ForeignKind(const fs::directory_entry& entry) {
@@ -83,6 +100,23 @@ bool IsPendingScript(const fs::directory_entry& entry) {
 
 bool IsCompressed(const fs::directory_entry& entry) {
   return FileName(entry).ends_with(".gz") && IsOwnFile(entry);
+}
+
+bool IsUncompressedScript(const std::string& workFolder, const std::string& name) {
+  return !name.ends_with(".gz") && !fs::exists(PathFromUtf8(workFolder + "/" + name + ".gz"));
+}
+
+bool IsSetAside(const fs::directory_entry& entry) {
+  return FileName(entry).ends_with(kSetAsideSuffix);
+}
+
+std::string SetAsideName(const std::string& workFolder, const std::string& name) {
+  std::string candidate = name + kSetAsideSuffix;
+  std::error_code ec;
+  for (int n = 2; fs::exists(PathFromUtf8(workFolder + "/" + candidate), ec); ++n) {
+    candidate = name + "." + std::to_string(n) + kSetAsideSuffix;
+  }
+  return candidate;
 }
 
 std::vector<std::string> WaitingFiles(const std::string& workFolder) {

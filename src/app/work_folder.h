@@ -10,6 +10,15 @@
 
 namespace ferrix {
 
+// The work folder of the program folder.
+std::string WorkFolderOf(const std::string& programFolder);
+
+// Makes the work folder when it is missing. Through a link the scripts would
+// be written, cut and deleted elsewhere: raises instead. Entries named like
+// upload files that the program did not make there are left alone, once said
+// in the run log at logPath.
+void PrepareWorkFolder(const std::string& workFolder, const std::string& logPath);
+
 // True for the names of upload scripts and their compressed forms:
 // YYYYMMDD_hhmmss..., at least 19 characters, ending in .txt or .gz.
 bool IsUploadFile(const std::string& aFileName);
@@ -35,6 +44,18 @@ std::vector<std::pair<std::string, std::string>> ForeignUploadNames(const std::s
 bool IsPendingScript(const std::filesystem::directory_entry& entry);
 // A compressed file to be sent.
 bool IsCompressed(const std::filesystem::directory_entry& entry);
+
+// A script the compressor did not turn into a .gz file (it could not be
+// started, it failed, or the script is held for the mark journal).
+bool IsUncompressedScript(const std::string& workFolder, const std::string& name);
+
+// A damaged compressed file whose script is gone cannot be made again: it is
+// set aside under name + ".damaged", which the cycle ignores, and its days are
+// to be resent.
+bool IsSetAside(const std::filesystem::directory_entry& entry);
+// name + ".damaged", or, when an earlier file of that name lies set aside,
+// name + ".2.damaged" and so on: none replaces another.
+std::string SetAsideName(const std::string& workFolder, const std::string& name);
 
 // What a later run must still send: compressed files and scripts that could
 // not be compressed; none when the folder does not exist.

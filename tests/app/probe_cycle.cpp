@@ -14,8 +14,7 @@
 
 namespace ferrix {
 
-void Form_Activate() {
-  const RunContext& c = Ctx();
+void Form_Activate(RunContext& c, CycleView& view) {
   frmFerrix& form = FerrixForm();
   std::printf(
       "DebugLevel=%d\nQuietMode=%d\nResendPeriod=%d\nDateFrom=%s\nDateTo=%s\n"
@@ -27,7 +26,7 @@ void Form_Activate() {
       c.InetLogPath.c_str(), form.shown());
   std::fflush(stdout);
   if (!form.shown()) return;
-  form.SetVersionCaption(VersionCaption());
+  view.SetVersionCaption(VersionCaption());
   Meter().Start(10);
   Meter().SetValue(4);
   while (form.shown()) Fl::wait(0.1);

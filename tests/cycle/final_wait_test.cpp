@@ -28,6 +28,13 @@ using ::testing::Not;
 const char kHangingCompressor[] = "#!/bin/sh\nfor i in $(seq 600); do sleep 0.1; done\n";
 const CycleLimits kShortLimits{0, 50, 200, 300, 20};
 
+// The process has no window: nothing to show or close.
+class NoView final : public CycleView {
+ public:
+  void SetVersionCaption(const std::string&) override {}
+  void Unload() override {}
+};
+
 class FinalWait : public ::testing::Test {
  protected:
   FinalWait() {
@@ -56,7 +63,8 @@ TEST_F(FinalWait, CompressorStillRunningPastTheLimitEndsTheProcessBeforeTheUploa
   const std::string script = program_ / "AutoLoadData/20240105_093000_x.txt";
   WriteFile(script, "Insert Into A (1);\r\n# END #\r\n");
 
-  EXPECT_EXIT(RunCycle(kShortLimits), testing::ExitedWithCode(kExitCompressorHang), "");
+  NoView view;
+  EXPECT_EXIT(RunCycle(Ctx(), view, kShortLimits), testing::ExitedWithCode(kExitCompressorHang), "");
 
   const std::string runLog = FromAnsi(ReadFile(Ctx().LogPath));
   EXPECT_THAT(runLog, HasSubstr("MakeSQL ... END")) << "ended before the compression stage";
