@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/run_cycle.h"
+#include "app/work_folder.h"
 
 namespace ferrix {
 namespace {
