@@ -78,9 +78,9 @@ void CompressScripts(const RunContext& ctx, const std::string& journalPath,
       if (CloseCutScript(path)) MsgFileMS("SQL 복구 ... " + name, ctx.LogPath);
       // --synchronous: the .gz reaches the disk before gzip removes the script,
       // whose rows are already marked, so a power cut cannot take both.
-      compressor = std::make_unique<ChildProcess>(
-          ctx.ProgramFolder + "/" + kCompressor,
-          std::vector<std::string>{"-f", "--synchronous", path});
+      compressor =
+          std::make_unique<ChildProcess>(ctx.ProgramFolder + "/" + kCompressor,
+                                         std::vector<std::string>{"-f", "--synchronous", path});
     } catch (const std::exception& e) {
       // The script stays and the next run tries again.
       MsgFileMS("SQL 압축 실패 ... " + name + " (" + e.what() + ")", ctx.LogPath);

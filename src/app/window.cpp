@@ -178,7 +178,8 @@ void frmFerrix::Show(std::function<void()> activated) {
   SetMeter(meter_.get());
   show();
   ApplyRegion();
-  Fl::add_timeout(0.0, [](void* form) { static_cast<frmFerrix*>(form)->activated_(); }, this);
+  Fl::add_timeout(
+      0.0, [](void* form) { static_cast<frmFerrix*>(form)->activated_(); }, this);
 }
 
 void frmFerrix::Unload() {

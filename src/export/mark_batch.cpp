@@ -169,8 +169,7 @@ void MarkBatch::Commit() {
 
 // Until the marks commit, the journal tells a later run how to finish them.
 void MarkBatch::Journal() {
-  JournaledBatch batch{database_.FileName(), Script().Path(),
-                       batchStart_, Script().Length(), {}};
+  JournaledBatch batch{database_.FileName(), Script().Path(), batchStart_, Script().Length(), {}};
   for (const PendingMark& mark : marks_) batch.marks.push_back({mark.sql, mark.values});
   JournalBatch(journalPath_, batch);
   journaled_ = true;
@@ -180,8 +179,8 @@ void MarkBatch::Journal() {
 // run cut short from here on must find them to cut back.
 void MarkBatch::JournalUnfinishedLines() {
   if (journaled_) return;
-  JournalBatch(journalPath_, {database_.FileName(), Script().Path(),
-                              batchStart_, kLinesUnfinished, {}});
+  JournalBatch(journalPath_,
+               {database_.FileName(), Script().Path(), batchStart_, kLinesUnfinished, {}});
   journaled_ = true;
 }
 

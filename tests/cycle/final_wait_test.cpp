@@ -64,7 +64,8 @@ TEST_F(FinalWait, CompressorStillRunningPastTheLimitEndsTheProcessBeforeTheUploa
   WriteFile(script, "Insert Into A (1);\r\n# END #\r\n");
 
   NoView view;
-  EXPECT_EXIT(RunCycle(Ctx(), view, kShortLimits), testing::ExitedWithCode(kExitCompressorHang), "");
+  EXPECT_EXIT(RunCycle(Ctx(), view, kShortLimits), testing::ExitedWithCode(kExitCompressorHang),
+              "");
 
   const std::string runLog = FromAnsi(ReadFile(Ctx().LogPath));
   EXPECT_THAT(runLog, HasSubstr("MakeSQL ... END")) << "ended before the compression stage";

@@ -28,8 +28,9 @@ long RaisedCode(const std::function<void()>& action) {
 class StatementTest : public ::testing::Test {
  protected:
   StatementTest() {
-    shop_.Execute("CREATE TABLE Selling (s_ID INTEGER PRIMARY KEY, Price INTEGER, c_upload INTEGER);"
-                  "INSERT INTO Selling VALUES (1, 100, 0), (2, 200, 0), (3, 300, -1)");
+    shop_.Execute(
+        "CREATE TABLE Selling (s_ID INTEGER PRIMARY KEY, Price INTEGER, c_upload INTEGER);"
+        "INSERT INTO Selling VALUES (1, 100, 0), (2, 200, 0), (3, 300, -1)");
     EXPECT_TRUE(JetOpenDB(database_, path_, ""));
   }
 
