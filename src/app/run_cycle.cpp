@@ -13,6 +13,7 @@
 #include "app/ini_accessor.h"
 #include "app/log_retention.h"
 #include "app/run_context.h"
+#include "app/run_meter.h"
 #include "app/run_summary.h"
 #include "app/script_stamp.h"
 #include "app/statement_limit.h"
@@ -300,10 +301,10 @@ void ReportCycleFailure(const Failure& failure) {
           Ctx().LogPath);
 }
 
-ExitStatus Outcome(const RunSummary& summary, bool failed) {
+ExitStatus Outcome(const RunSummary& summary, int scriptFailures, bool failed) {
   if (!summary.filesWaiting.empty()) return kExitFilesWaiting;
   // A damaged file set aside holds marked rows: an alarm until it is dealt with.
-  if (failed || ScriptFailureCount() > 0 || summary.filesSetAside > 0) return kExitErrorsReported;
+  if (failed || scriptFailures > 0 || summary.filesSetAside > 0) return kExitErrorsReported;
   return kExitDone;
 }
 
@@ -346,6 +347,7 @@ ExitStatus RunCycle(const CycleLimits& limits) {
   RunSummary summary;
   summary.insertsPerTable = CountInserts("");  // all 0 until the script is written
   int statement = 0;
+  int scriptFailures = 0;
   bool failed = false;
   try {
     // Before anything that can fail: a batch of marks cut short by the last
@@ -365,7 +367,9 @@ ExitStatus RunCycle(const CycleLimits& limits) {
     statement = 6;
     StoreScriptStamp(ctx.ProgramFolder, ScriptStampOf(ctx.ScriptPath));
     const ScriptOutcome script = FX_MakeSQL(
-        ScriptSettings(ctx), [&](const std::string& text) { SetGenerationMarker(ctx, text); });
+        ScriptSettings(ctx), [&](const std::string& text) { SetGenerationMarker(ctx, text); },
+        RunMeter());
+    scriptFailures = script.failureCount;
     summary.insertsPerTable = CountInserts(ctx.ScriptPath);
     statement = 7;
     if (script.sourceCount == 0) MsgFile("Ferrix.exe ... 새로운 발생이 없음  !!!!!!!!!!", ctx.LogPath);
@@ -395,7 +399,7 @@ ExitStatus RunCycle(const CycleLimits& limits) {
     ReportCycleFailure({statement, 0, e.what()});
   }
   if (failed) WriteSummary(summary);  // the run's last line, with no "UPLOAD DONE" after it
-  LastExitStatus() = Outcome(summary, failed);
+  LastExitStatus() = Outcome(summary, scriptFailures, failed);
   WriteExitLine(LastExitStatus());
   return LastExitStatus();
 }

@@ -12,6 +12,7 @@
 #include "app/form_round.h"
 #include "app/ini_accessor.h"
 #include "app/run_cycle.h"
+#include "app/run_meter.h"
 #include "app/script_stamp.h"
 #include "app/settings_check.h"
 #include "app/status_report.h"
@@ -19,7 +20,6 @@
 #include "app/version.h"
 #include "app/window.h"
 #include "export/head_office_text.h"
-#include "export/progress_meter.h"
 #include "export/script_procedure.h"
 #include "log/log.h"
 #include "sysutil/desktop_box.h"
@@ -64,9 +64,9 @@ std::string LockHolder(const std::string& folder) {
 // Without a window the cycle shows its progress on a terminal, if there is one.
 void RunWithoutWindow() {
   TerminalMeter meter(stderr);
-  if (IsTerminal(stderr)) SetMeter(&meter);
+  if (IsTerminal(stderr)) SetRunMeter(&meter);
   Form_Activate();
-  SetMeter(nullptr);
+  SetRunMeter(nullptr);
 }
 
 int Number(std::string_view digits) {

@@ -5,6 +5,7 @@
 #include <FL/fl_draw.H>
 
 #include "app/run_cycle.h"
+#include "app/run_meter.h"
 #include "log/log.h"
 #include "sysutil/events.h"
 
@@ -175,7 +176,7 @@ void frmFerrix::Show() {
     redraw();
   });
   SetEventPump([] { Fl::check(); });
-  SetMeter(meter_.get());
+  SetRunMeter(meter_.get());
   show();
   ApplyRegion();
   Fl::add_timeout(0.0, [](void*) { Form_Activate(); });
@@ -183,7 +184,7 @@ void frmFerrix::Show() {
 
 void frmFerrix::Unload() {
   SetMessageBoxHandler({});
-  SetMeter(nullptr);
+  SetRunMeter(nullptr);
   hide();
 }
 

@@ -18,11 +18,11 @@ DateTime GetJobDate(const DateTime& moment, int16_t startHour) {
   return DateTime{static_cast<int32_t>(day), 0};
 }
 
-bool Get_RDate(ExportSettings& run) {
+bool Get_RDate(ExportSettings& run, ScriptRun& scriptRun) {
   int step = 0;
   std::unique_ptr<Database> config;
   std::unique_ptr<Recordset> basic;
-  const bool done = RunTrapped(run.LogPath, "Get_RDate", step, [&] {
+  const bool done = RunTrapped(scriptRun, run.LogPath, "Get_RDate", step, [&] {
     step = 1;
     JetOpenDB(config, run.ConfigDbPath, run.LogPath);
     step = 2;

@@ -9,7 +9,6 @@
 #include "export/row_export.h"
 #include "export/script_procedure.h"
 #include "export/script_run.h"
-#include "export/upload_script.h"
 #include "sysutil/events.h"
 
 namespace ferrix {
@@ -17,8 +16,8 @@ namespace {
 
 class CardExport final : public RowExport {
  public:
-  explicit CardExport(const ExportSettings& run)
-      : RowExport(run, "MakeSQL_Credit2", run.ConfigDbPath, {1, 2, 3, 3, 4, 8, 9},
+  CardExport(const ExportSettings& run, ScriptRun& scriptRun)
+      : RowExport(run, scriptRun, "MakeSQL_Credit2", run.ConfigDbPath, {1, 2, 3, 3, 4, 8, 9},
                   "MakeSQL ... (2) Credit2") {}
 
  private:
@@ -42,7 +41,7 @@ class CardExport final : public RowExport {
 };
 
 void CardExport::WritePeriodRemovals() {
-  Script().Write(PeriodRemoval(run_, "CardItemTB", "CI", "DAY"));
+  scriptRun_.script.Write(PeriodRemoval(run_, "CardItemTB", "CI", "DAY"));
 }
 
 std::string CardExport::SourceQuery() const {
@@ -61,11 +60,11 @@ std::string CardExport::SourceQuery() const {
 // one cut short before this export, is marked without a second line.
 void CardExport::ExportRow() {
   step_ = 5;
-  ReadFees(run_);
+  ReadFees(run_, scriptRun_);
   marks_->BeginRow(*rows_, "Credit2");
   if (!SentWithItsSale()) {
-    Script().Write(CardItemInsert(run_, *rows_, SignNameForm::Text));
-    ThisRun().Touch(rows_->Field("DAY"));
+    scriptRun_.script.Write(CardItemInsert(run_, scriptRun_, *rows_, SignNameForm::Text));
+    scriptRun_.tally.Touch(rows_->Field("DAY"));
   }
   step_ = 6;
   marks_->Mark(*rows_, "Credit2", {{"c_upload", kUploaded}});
@@ -103,8 +102,8 @@ Recordset& CardExport::SentCopies(int32_t sale) {
 
 }  // namespace
 
-bool MakeSQL_Credit2(const ExportSettings& run) {
-  return CardExport(run).Run();
+bool MakeSQL_Credit2(const ExportSettings& run, ScriptRun& scriptRun) {
+  return CardExport(run, scriptRun).Run();
 }
 
 }  // namespace ferrix

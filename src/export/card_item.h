@@ -6,6 +6,7 @@
 
 #include "db/jet.h"
 #include "export/export.h"
+#include "export/script_run.h"
 
 namespace ferrix {
 
@@ -25,12 +26,12 @@ enum class SignNameForm { AbsoluteNumber, Text };
 // be read. It is read through a connection of its own: an export whose read
 // span holds config.mdb must read it before the span begins, or a till
 // waiting there to commit would hold that connection off until it times out.
-void ReadFees(const ExportSettings& run);
+void ReadFees(const ExportSettings& run, ScriptRun& scriptRun);
 
 // The insert of the current row of a card query (columns under the query's
 // aliases); the fee rate comes from the run's fee table through Rate_call.
 // Raises when the fee table cannot be read.
-std::string CardItemInsert(const ExportSettings& run, const Recordset& card,
+std::string CardItemInsert(const ExportSettings& run, ScriptRun& scriptRun, const Recordset& card,
                            SignNameForm signName);
 
 // Whether two rows of card queries are copies of one payment (the data.mdb

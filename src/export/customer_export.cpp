@@ -5,16 +5,15 @@
 #include "export/row_export.h"
 #include "export/script_procedure.h"
 #include "export/script_run.h"
-#include "export/upload_script.h"
 
 namespace ferrix {
 namespace {
 
 class CustomerSellingExport final : public RowExport {
  public:
-  explicit CustomerSellingExport(const ExportSettings& run)
-      : RowExport(run, "MakeSQL_CustomerSelling", run.ConfigDbPath, {1, 3, 4, 1, 5, 8, 9},
-                  "MakeSQL ... (4) customer_selling_sum") {}
+  CustomerSellingExport(const ExportSettings& run, ScriptRun& scriptRun)
+      : RowExport(run, scriptRun, "MakeSQL_CustomerSelling", run.ConfigDbPath,
+                  {1, 3, 4, 1, 5, 8, 9}, "MakeSQL ... (4) customer_selling_sum") {}
 
  private:
   std::string SourceQuery() const override;
@@ -24,7 +23,7 @@ class CustomerSellingExport final : public RowExport {
 };
 
 void CustomerSellingExport::WritePeriodRemovals() {
-  Script().Write(PeriodRemoval(run_, "CustomerSellingTB", "CS"));
+  scriptRun_.script.Write(PeriodRemoval(run_, "CustomerSellingTB", "CS"));
 }
 
 std::string CustomerSellingExport::SourceQuery() const {
@@ -37,8 +36,8 @@ std::string CustomerSellingExport::SourceQuery() const {
 void CustomerSellingExport::ExportRow() {
   step_ = 6;
   marks_->BeginRow(*rows_, "customer_selling_sum");
-  Script().Write(SaleInsert());
-  ThisRun().Touch(rows_->Field("rdate"));
+  scriptRun_.script.Write(SaleInsert());
+  scriptRun_.tally.Touch(rows_->Field("rdate"));
   step_ = 7;
   marks_->Mark(*rows_, "customer_selling_sum", {{"c_upload", kUploaded}});
   marks_->EndRow();
@@ -60,8 +59,8 @@ std::string CustomerSellingExport::SaleInsert() const {
 
 }  // namespace
 
-bool MakeSQL_CustomerSelling(const ExportSettings& run) {
-  return CustomerSellingExport(run).Run();
+bool MakeSQL_CustomerSelling(const ExportSettings& run, ScriptRun& scriptRun) {
+  return CustomerSellingExport(run, scriptRun).Run();
 }
 
 }  // namespace ferrix

@@ -7,7 +7,6 @@
 #include "export/row_export.h"
 #include "export/script_procedure.h"
 #include "export/script_run.h"
-#include "export/upload_script.h"
 #include "log/log.h"
 
 namespace ferrix {
@@ -33,8 +32,8 @@ std::string ClockTime(const Value& value, const Value& entryId, const std::strin
 
 class EmployeeItemExport final : public RowExport {
  public:
-  explicit EmployeeItemExport(const ExportSettings& run)
-      : RowExport(run, "MakeSQL_EmployeeItem", run.DataDbPath, {1, 3, 4, 1, 10, 13, 14},
+  EmployeeItemExport(const ExportSettings& run, ScriptRun& scriptRun)
+      : RowExport(run, scriptRun, "MakeSQL_EmployeeItem", run.DataDbPath, {1, 3, 4, 1, 10, 13, 14},
                   "MakeSQL ... (5) Employee_Item") {}
 
  private:
@@ -57,15 +56,15 @@ void EmployeeItemExport::OpenMoreRows() {
 }
 
 void EmployeeItemExport::WritePeriodRemovals() {
-  Script().Write(PeriodRemoval(run_, "EmployeeItemTB", "EI"));
+  scriptRun_.script.Write(PeriodRemoval(run_, "EmployeeItemTB", "EI"));
 }
 
 // The removals of deleted entries go first: an entry deleted and a new one
 // under its number must leave the new one at the head office.
 void EmployeeItemExport::VisitSources() {
-  VisitSource(*deleted_, [this] { RemoveDeletedEntry(); });
+  VisitSource(scriptRun_, *deleted_, [this] { RemoveDeletedEntry(); });
   step_ = 5;
-  VisitSource(*rows_, [this] { ExportRowOrHoldBack(); });
+  VisitSource(scriptRun_, *rows_, [this] { ExportRowOrHoldBack(); });
 }
 
 std::string EmployeeItemExport::SourceQuery() const {
@@ -81,11 +80,11 @@ void EmployeeItemExport::ExportRow() {
   step_ = 6;
   marks_->BeginRow(*rows_, "Employee_Item", kChangeColumns);
   if (!run_.ResendPeriod && ToBool(rows_->Field("cc_upload"))) {
-    Script().Write(EntryRemoval(rows_->Field("EI_ID")));
+    scriptRun_.script.Write(EntryRemoval(rows_->Field("EI_ID")));
   }
   step_ = 7;
-  Script().Write(EntryInsert());
-  ThisRun().Touch(rows_->Field("rDate"));
+  scriptRun_.script.Write(EntryInsert());
+  scriptRun_.tally.Touch(rows_->Field("rDate"));
   step_ = 8;
   marks_->Mark(*rows_, "Employee_Item", {{"c_upload", kUploaded}, {"cc_upload", 0}});
   marks_->EndRow();
@@ -118,7 +117,7 @@ void EmployeeItemExport::RemoveDeletedEntry() {
   step_ = 11;
   static constexpr std::string_view kNumber[] = {"EI_ID"};
   marks_->BeginRow(*deleted_, "employee_item_deleted", kNumber);
-  Script().Write(EntryRemoval(deleted_->Field("EI_ID")) + "\r\n");
+  scriptRun_.script.Write(EntryRemoval(deleted_->Field("EI_ID")) + "\r\n");
   step_ = 12;
   marks_->Remove(*deleted_, "employee_item_deleted");
   marks_->EndRow();
@@ -126,8 +125,8 @@ void EmployeeItemExport::RemoveDeletedEntry() {
 
 }  // namespace
 
-bool MakeSQL_EmployeeItem(const ExportSettings& run) {
-  return EmployeeItemExport(run).Run();
+bool MakeSQL_EmployeeItem(const ExportSettings& run, ScriptRun& scriptRun) {
+  return EmployeeItemExport(run, scriptRun).Run();
 }
 
 }  // namespace ferrix

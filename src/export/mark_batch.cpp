@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "export/mark_journal.h"
-#include "export/upload_script.h"
 #include "log/log.h"
 #include "sysutil/clock.h"
 
@@ -37,26 +36,27 @@ int Run(engine::Statement& statement, const std::vector<Value>& values) {
 
 }  // namespace
 
-MarkBatch::MarkBatch(Database& database, MarkScope scope, std::string journalPath,
-                     std::string runLogPath)
+MarkBatch::MarkBatch(Database& database, UploadScript& script, MarkScope scope,
+                     std::string journalPath, std::string runLogPath)
     : database_(database),
+      script_(script),
       scope_(scope),
       journalPath_(std::move(journalPath)),
       runLogPath_(std::move(runLogPath)),
-      batchStart_(Script().Length()),
+      batchStart_(script_.Length()),
       span_(database) {
-  Script().SetWriteOutGuard([this] { JournalUnfinishedLines(); });
+  script_.SetWriteOutGuard([this] { JournalUnfinishedLines(); });
 }
 
 MarkBatch::~MarkBatch() {
   if (!finished_) Abandon();
-  Script().SetWriteOutGuard(nullptr);
+  script_.SetWriteOutGuard(nullptr);
 }
 
 void MarkBatch::BeginRow(const Recordset& row, std::string_view table,
                          std::span<const std::string_view> unchanged) {
   if (rows_.empty()) openedAt_ = TickCount();
-  rows_.push_back({Script().Length(), marks_.size()});
+  rows_.push_back({script_.Length(), marks_.size()});
   rowOpen_ = true;
   rowTable_ = table;
   rowId_ = row.Bookmark();
@@ -128,7 +128,7 @@ std::string MarkBatch::RowName() const {
 }
 
 void MarkBatch::CutOpenRow() {
-  Script().TruncateTo(rows_.back().scriptLength);
+  script_.TruncateTo(rows_.back().scriptLength);
   marks_.resize(rows_.back().firstMark);
   rows_.pop_back();
   rowOpen_ = false;
@@ -148,7 +148,7 @@ void MarkBatch::Finish() {
 void MarkBatch::Commit() {
   span_.End();
   if (!marks_.empty()) Journal();
-  Script().Sync();
+  script_.Sync();
   std::optional<Error> refusal;
   if (!marks_.empty()) {
     try {
@@ -164,7 +164,7 @@ void MarkBatch::Commit() {
       }
       rows_.clear();
       marks_.clear();
-      Script().TruncateTo(batchStart_);
+      script_.TruncateTo(batchStart_);
       ClearJournal();
       throw;
     }
@@ -172,7 +172,7 @@ void MarkBatch::Commit() {
   ClearJournal();
   rows_.clear();
   marks_.clear();
-  batchStart_ = Script().Length();
+  batchStart_ = script_.Length();
   if (refusal && refusal->code() == kWriteConflict) {
     MsgFile("MakeSQL ... 바뀐 행 보류 ... " + std::string(refusal->what()), runLogPath_);
   } else if (refusal) {
@@ -182,8 +182,8 @@ void MarkBatch::Commit() {
 
 // Until the marks commit, the journal tells a later run how to finish them.
 void MarkBatch::Journal() {
-  JournaledBatch batch{sqlite3_db_filename(database_.handle(), "main"), Script().Path(),
-                       batchStart_, Script().Length(), {}};
+  JournaledBatch batch{sqlite3_db_filename(database_.handle(), "main"), script_.Path(),
+                       batchStart_, script_.Length(), {}};
   for (const PendingMark& mark : marks_) batch.marks.push_back({mark.sql, mark.values});
   JournalBatch(journalPath_, batch);
   journaled_ = true;
@@ -193,7 +193,7 @@ void MarkBatch::Journal() {
 // run cut short from here on must find them to cut back.
 void MarkBatch::JournalUnfinishedLines() {
   if (journaled_) return;
-  JournalBatch(journalPath_, {sqlite3_db_filename(database_.handle(), "main"), Script().Path(),
+  JournalBatch(journalPath_, {sqlite3_db_filename(database_.handle(), "main"), script_.Path(),
                               batchStart_, kLinesUnfinished, {}});
   journaled_ = true;
 }
@@ -208,7 +208,7 @@ void MarkBatch::ClearJournal() {
 // after the cut: if the commit outlives the run, the next run must keep the
 // marks of the rows before the cut, not cut them back too.
 void MarkBatch::CutRowsFrom(size_t row) {
-  Script().TruncateTo(rows_[row].scriptLength);
+  script_.TruncateTo(rows_[row].scriptLength);
   marks_.resize(rows_[row].firstMark);
   rows_.resize(row);
   Journal();
@@ -265,7 +265,7 @@ void MarkBatch::RunKept(const std::string& sql) {
 void MarkBatch::Abandon() {
   try {
     if (scope_ == MarkScope::Whole) {
-      Script().TruncateTo(batchStart_);
+      script_.TruncateTo(batchStart_);
       ClearJournal();
       span_.End();
       return;
@@ -274,7 +274,7 @@ void MarkBatch::Abandon() {
     Commit();
   } catch (...) {
     try {
-      Script().TruncateTo(batchStart_);
+      script_.TruncateTo(batchStart_);
       ClearJournal();
     } catch (...) {
       // The journal stays and the next run cuts the lines back.

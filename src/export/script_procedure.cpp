@@ -10,7 +10,6 @@
 #include "export/head_office_text.h"
 #include "export/progress_meter.h"
 #include "export/script_run.h"
-#include "export/upload_script.h"
 #include "log/log.h"
 #include "sysutil/clock.h"
 #include "sysutil/events.h"
@@ -18,26 +17,12 @@
 namespace ferrix {
 namespace {
 
-struct MeterSpan {
-  double from = 0;
-  double to = 0;
-};
-
-MeterSpan& ExporterSpan() {
-  static MeterSpan span;
-  return span;
-}
-
-int& ScriptFailures() {
-  static int count = 0;
-  return count;
-}
-
 // Moves the meter in whole percents of the source, so a long source costs at
 // most a hundred repaints. A quiet run sets no span and so moves nothing.
 class SourceProgress {
  public:
-  explicit SourceProgress(int64_t rows) : rows_(rows), span_(ExporterSpan()) {}
+  SourceProgress(ProgressMeter& meter, MeterSpan& exporterSpan, int64_t rows)
+      : meter_(meter), exporterSpan_(exporterSpan), rows_(rows), span_(exporterSpan) {}
 
   void Visited(int64_t visited) {
     if (span_.to == span_.from) return;
@@ -45,12 +30,14 @@ class SourceProgress {
     if (percent == shown_) return;
     shown_ = percent;
     const double value = span_.from + (span_.to - span_.from) * static_cast<double>(percent) / 100;
-    Meter().SetValue(value);
-    ExporterSpan().from = value;
+    meter_.SetValue(value);
+    exporterSpan_.from = value;
     DoEvents();
   }
 
  private:
+  ProgressMeter& meter_;
+  MeterSpan& exporterSpan_;
   int64_t rows_;
   MeterSpan span_;
   int64_t shown_ = 0;
@@ -58,30 +45,23 @@ class SourceProgress {
 
 }  // namespace
 
-int ScriptFailureCount() { return ScriptFailures(); }
-
-void ReportScriptFailure(const std::string& runLogPath, const std::string& procedure,
-                         const Failure& failure) {
-  ++ScriptFailures();
+void ReportScriptFailure(ScriptRun& scriptRun, const std::string& runLogPath,
+                         const std::string& procedure, const Failure& failure) {
+  ++scriptRun.failureCount;
   MsgFileMS("<e>lib_FX_A->" + procedure + "[Erl:=" + std::to_string(failure.statement) +
                 ", Eno:=" + std::to_string(failure.code) + "]\r\n   " + failure.description,
             runLogPath);
 }
 
-void UseScriptOf(const ExportSettings& run) {
-  Script().SetPath(run.ScriptPath);
-  Script().SetStatementLimit(run.MaxStatementBytes);
-}
-
-bool RunTrapped(const std::string& runLogPath, const std::string& procedure, const int& step,
-                const std::function<void()>& body) {
+bool RunTrapped(ScriptRun& scriptRun, const std::string& runLogPath, const std::string& procedure,
+                const int& step, const std::function<void()>& body) {
   try {
     body();
     return true;
   } catch (const Error& e) {
-    ReportScriptFailure(runLogPath, procedure, {step, e.code(), e.what()});
+    ReportScriptFailure(scriptRun, runLogPath, procedure, {step, e.code(), e.what()});
   } catch (const std::exception& e) {
-    ReportScriptFailure(runLogPath, procedure, {step, 0, e.what()});
+    ReportScriptFailure(scriptRun, runLogPath, procedure, {step, 0, e.what()});
   }
   return false;
 }
@@ -125,20 +105,16 @@ void VisitRows(Recordset& rows, const std::function<void()>& visitRow) {
   }
 }
 
-void VisitSource(Recordset& rows, const std::function<void()>& visitRow) {
+void VisitSource(ScriptRun& scriptRun, Recordset& rows, const std::function<void()>& visitRow) {
   const int64_t count = rows.RecordCount();
   if (count <= 0) return;
-  ++ThisRun().sourceCount;
-  SourceProgress progress(count);
+  ++scriptRun.tally.sourceCount;
+  SourceProgress progress(scriptRun.meter, scriptRun.exporterSpan, count);
   int64_t visited = 0;
   VisitRows(rows, [&] {
     visitRow();
     progress.Visited(++visited);
   });
-}
-
-void SetExporterMeterSpan(double from, double to) {
-  ExporterSpan() = {from, to};
 }
 
 DateTime NowDateTime() {

@@ -13,6 +13,7 @@
 #include "db/jet.h"
 #include "db/value.h"
 #include "export/export.h"
+#include "export/script_run.h"
 #include "sysutil/error.h"
 
 namespace ferrix {
@@ -20,15 +21,13 @@ namespace ferrix {
 // Runs the body of a procedure. An error it raises ends it: the procedure's
 // report, "<e>lib_FX_A->" + procedure + "[Erl:=" + step + ", Eno:=" + code +
 // "]" + CR LF + three blanks + description, goes to the run log at runLogPath
-// (MsgFileMS) and the result is false. step is read when the error is caught.
-bool RunTrapped(const std::string& runLogPath, const std::string& procedure, const int& step,
-                const std::function<void()>& body);
+// (MsgFileMS), counted in scriptRun, and the result is false. step is read
+// when the error is caught.
+bool RunTrapped(ScriptRun& scriptRun, const std::string& runLogPath, const std::string& procedure,
+                const int& step, const std::function<void()>& body);
 // The same report for a failure the procedure lives with.
-void ReportScriptFailure(const std::string& runLogPath, const std::string& procedure,
-                         const Failure& failure);
-
-// Points the upload script at the run's script and statement limit.
-void UseScriptOf(const ExportSettings& run);
+void ReportScriptFailure(ScriptRun& scriptRun, const std::string& runLogPath,
+                         const std::string& procedure, const Failure& failure);
 
 // Opens a recordset (dynaset unless told), the source's ? bound to the
 // parameters. Raises error 91 when there is no
@@ -44,16 +43,11 @@ void CloseQuietly(std::unique_ptr<Recordset>& recordset);
 void CloseQuietly(std::unique_ptr<Database>& database);
 
 // Visits the rows of an exporter's source, MoveNext after each: a source with
-// rows adds 1 to the run's source count, and the meter moves toward the end value of the
-// running exporter. Counts are 64-bit: no backlog is too long to export.
-void VisitSource(Recordset& rows, const std::function<void()>& visitRow);
+// rows adds 1 to the run's source count, and the meter moves through the
+// run's exporter span. Counts are 64-bit: no backlog is too long to export.
+void VisitSource(ScriptRun& scriptRun, Recordset& rows, const std::function<void()>& visitRow);
 // The same for a recordset nested in a source row: not counted, no meter.
 void VisitRows(Recordset& rows, const std::function<void()>& visitRow);
-
-// The meter values between which VisitSource moves while an exporter runs;
-// from == to keeps the meter where it is. The span starts where the meter
-// was last moved, so an exporter's second source never moves it back.
-void SetExporterMeterSpan(double from, double to);
 
 // The local wall clock as a date-time.
 DateTime NowDateTime();

@@ -8,7 +8,6 @@
 #include "export/row_export.h"
 #include "export/script_procedure.h"
 #include "export/script_run.h"
-#include "export/upload_script.h"
 
 namespace ferrix {
 namespace {
@@ -23,8 +22,8 @@ struct SaleFacts {
 
 class SellingExport final : public RowExport {
  public:
-  explicit SellingExport(const ExportSettings& run)
-      : RowExport(run, "MakeSQL_Selling", run.DataDbPath, {1, 2, 3, 3, 4, 10, 11},
+  SellingExport(const ExportSettings& run, ScriptRun& scriptRun)
+      : RowExport(run, scriptRun, "MakeSQL_Selling", run.DataDbPath, {1, 2, 3, 3, 4, 10, 11},
                   "MakeSQL ... (1) Selling") {}
 
  private:
@@ -43,8 +42,8 @@ class SellingExport final : public RowExport {
 };
 
 void SellingExport::WritePeriodRemovals() {
-  Script().Write(PeriodRemoval(run_, "SellingTB", "SL"));
-  Script().Write(PeriodRemoval(run_, "Selling_ItemTB", "SLI"));
+  scriptRun_.script.Write(PeriodRemoval(run_, "SellingTB", "SL"));
+  scriptRun_.script.Write(PeriodRemoval(run_, "Selling_ItemTB", "SLI"));
 }
 
 std::string SellingExport::SourceQuery() const {
@@ -62,14 +61,14 @@ void SellingExport::ExportRow() {
   const int32_t saleId = ToLng(rows_->Field("S_ID"));
   const bool changed = !run_.ResendPeriod && ToBool(rows_->Field("cc_upload"));
   step_ = 6;
-  Script().Write((changed ? EarlierCopyRemovals(saleId) : "") + SaleInsert(facts));
+  scriptRun_.script.Write((changed ? EarlierCopyRemovals(saleId) : "") + SaleInsert(facts));
   step_ = 7;
   ExportItems(saleId);
   step_ = 8;
   if (changed) ExportCards(saleId);
   step_ = 9;
   marks_->Mark(*rows_, "Selling", {{"c_upload", kUploaded}, {"cc_upload", 0}});
-  ThisRun().Touch(rows_->Field("rDate"));
+  scriptRun_.tally.Touch(rows_->Field("rDate"));
   marks_->EndRow();
 }
 
@@ -190,7 +189,7 @@ void SellingExport::ExportItems(int32_t saleId) {
       "SELECT Selling_Item.*, Set_Menu1.name as MenuName  FROM Selling_Item Left Join Set_Menu1 "
       "ON Selling_Item.sm1_id = Set_Menu1.sm1_id  WHERE s_id = ?",
       dbOpenDynaset, {saleId});
-  VisitRows(*items, [&] { Script().Write(ItemInsert(*items)); });
+  VisitRows(*items, [&] { scriptRun_.script.Write(ItemInsert(*items)); });
   items->Close();
 }
 
@@ -202,7 +201,7 @@ void SellingExport::ExportCards(int32_t saleId) {
                               "  FROM Credit2  Where s_id=?",
                    dbOpenDynaset, {saleId});
   VisitRows(*cards, [&] {
-    Script().Write(CardItemInsert(run_, *cards, SignNameForm::AbsoluteNumber));
+    scriptRun_.script.Write(CardItemInsert(run_, scriptRun_, *cards, SignNameForm::AbsoluteNumber));
     marks_->Mark(*cards, "Credit2", {{"c_upload", kUploaded}});
   });
   cards->Close();
@@ -210,8 +209,8 @@ void SellingExport::ExportCards(int32_t saleId) {
 
 }  // namespace
 
-bool MakeSQL_Selling(const ExportSettings& run) {
-  return SellingExport(run).Run();
+bool MakeSQL_Selling(const ExportSettings& run, ScriptRun& scriptRun) {
+  return SellingExport(run, scriptRun).Run();
 }
 
 }  // namespace ferrix

@@ -8,9 +8,9 @@
 
 #include "app/run_context.h"
 #include "app/run_cycle.h"
+#include "app/run_meter.h"
 #include "app/version.h"
 #include "app/window.h"
-#include "export/progress_meter.h"
 
 namespace ferrix {
 
@@ -28,8 +28,8 @@ void Form_Activate() {
   std::fflush(stdout);
   if (!form.shown()) return;
   form.SetVersionCaption(VersionCaption());
-  Meter().Start(10);
-  Meter().SetValue(4);
+  RunMeter().Start(10);
+  RunMeter().SetValue(4);
   while (form.shown()) Fl::wait(0.1);
 }
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "export/daily_export.h"
+#include "export/progress_meter.h"
 #include "export/script_run.h"
-#include "export/upload_script.h"
 #include "support/shop_fixture.h"
 #include "sysutil/text_codec.h"
 
@@ -21,21 +21,20 @@ std::string Golden(const std::string& name) {
 class DailyExport : public ShopTest {
  protected:
   DailyExport() { LoadFixtureDays(); }
-  ~DailyExport() override { CloseScript(); }
 
+  // The daily export alone, in a run of its own; its tally kept in tally_.
   bool Export(const std::string& from, const std::string& to) {
     run_.DateFrom = from;
     run_.DateTo = to;
-    const bool done = MakeSQL_DailyDataTB(run_);
-    CloseScript();
-    return done;
-  }
-
-  static void CloseScript() {
+    SilentMeter meter;
+    ScriptRun scriptRun(run_, meter);
+    const bool done = MakeSQL_DailyDataTB(run_, scriptRun);
     try {
-      Script().Close();
+      scriptRun.script.Close();
     } catch (...) {
     }
+    tally_ = scriptRun.tally;
+    return done;
   }
 
   // The whole script, byte for byte, against a hand-written CP949 file.
@@ -46,14 +45,15 @@ class DailyExport : public ShopTest {
     EXPECT_EQ(FromAnsi(actual), FromAnsi(expected)) << golden;
     EXPECT_TRUE(actual == expected) << golden << ": the bytes differ";
   }
+
+  RunTally tally_;
 };
 
 TEST_F(DailyExport, OneDayIsARemovalAndAnInsert) {
-  const int32_t sources = ThisRun().sourceCount;
   EXPECT_TRUE(Export("2009-03-14", "2009-03-14"));
   ExpectScript("one_day.sql");
   EXPECT_EQ(RunLog(), kEndLine);
-  EXPECT_EQ(ThisRun().sourceCount, sources);
+  EXPECT_EQ(tally_.sourceCount, 0);
 }
 
 TEST_F(DailyExport, ThreeDaysInDateOrderEachWithItsFigures) {

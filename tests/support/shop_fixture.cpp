@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "export/progress_meter.h"
 #include "log/log.h"
 #include "support/sqlite_file.h"
 #include "sysutil/text_codec.h"
@@ -45,7 +44,6 @@ ShopTest::ShopTest() {
 
 ShopTest::~ShopTest() {
   SetWallClock({});
-  SetMeter(nullptr);
   ConfigureDebugLog("", 0);
 }
 
@@ -79,7 +77,13 @@ void ShopTest::SetClock(int year, int month, int day, int hour, int minute, int 
 }
 
 ScriptOutcome ShopTest::MakeScript() {
-  return FX_MakeSQL(run_, [this](const std::string& text) { marker_ = text; });
+  SilentMeter meter;
+  return MakeScript(meter);
+}
+
+ScriptOutcome ShopTest::MakeScript(ProgressMeter& meter) {
+  return FX_MakeSQL(
+      run_, [this](const std::string& text) { marker_ = text; }, meter);
 }
 
 bool ShopTest::ScriptExists() const {
