@@ -6,6 +6,7 @@
 #include "db/jet.h"
 #include "export/export.h"
 #include "export/script_procedure.h"
+#include "export/source_rows.h"
 
 namespace ferrix {
 

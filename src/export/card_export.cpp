@@ -5,10 +5,11 @@
 #include "export/card_item.h"
 #include "export/export.h"
 #include "export/mark_batch.h"
+#include "export/period.h"
 #include "export/read_span.h"
 #include "export/row_export.h"
-#include "export/script_procedure.h"
 #include "export/script_run.h"
+#include "export/source_rows.h"
 #include "sysutil/events.h"
 
 namespace ferrix {

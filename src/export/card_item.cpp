@@ -6,7 +6,9 @@
 #include "db/convert.h"
 #include "db/sql_text.h"
 #include "export/export.h"
+#include "export/insert_statement.h"
 #include "export/script_procedure.h"
+#include "export/source_rows.h"
 
 namespace ferrix {
 namespace {

@@ -1,9 +1,10 @@
 // Customer sales of config.mdb into CustomerSellingTB.
 #include "db/convert.h"
 #include "export/export.h"
+#include "export/insert_statement.h"
 #include "export/mark_batch.h"
+#include "export/period.h"
 #include "export/row_export.h"
-#include "export/script_procedure.h"
 #include "export/script_run.h"
 
 namespace ferrix {

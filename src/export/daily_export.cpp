@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "export/head_office_text.h"
+#include "export/insert_statement.h"
+#include "export/period.h"
 #include "export/script_procedure.h"
 #include "log/log.h"
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "export/script_procedure.h"
+#include "export/source_rows.h"
 #include "log/log.h"
 
 namespace ferrix {

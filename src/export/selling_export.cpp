@@ -4,10 +4,13 @@
 #include "export/card_item.h"
 #include "export/export.h"
 #include "export/head_office_text.h"
+#include "export/insert_statement.h"
 #include "export/mark_batch.h"
+#include "export/period.h"
 #include "export/row_export.h"
 #include "export/script_procedure.h"
 #include "export/script_run.h"
+#include "export/source_rows.h"
 
 namespace ferrix {
 namespace {

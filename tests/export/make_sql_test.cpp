@@ -14,8 +14,8 @@
 #include "db/convert.h"
 #include "export/export.h"
 #include "export/progress_meter.h"
-#include "export/script_procedure.h"
 #include "export/script_run.h"
+#include "export/source_rows.h"
 #include "support/shop_fixture.h"
 
 namespace ferrix::test {
