@@ -48,11 +48,9 @@ void CardExport::WritePeriodRemovals() {
 std::string CardExport::SourceQuery() const {
   const std::string rows =
       run_.ResendPeriod
-          ? "       [no] as sNo, is_cancel, kind, kind2, is_credit, c_upload, void, signname"
-            "  FROM Credit2  Where price_total > 0   And rdate >= #" +
-                PeriodBound(run_.DateFrom) + "#   And rdate <= #" + PeriodBound(run_.DateTo) + "#"
-          : "       [no] as sNo, is_cancel, kind, kind2, is_credit, c_upload, void, SignName"
-            "  FROM Credit2  Where price_total > 0   And (c_upload = 0 Or c_upload is null) ";
+          ? "  FROM Credit2  Where price_total > 0   And rdate >= #" + PeriodBound(run_.DateFrom) +
+                "#   And rdate <= #" + PeriodBound(run_.DateTo) + "#"
+          : "  FROM Credit2  Where price_total > 0   And (c_upload = 0 Or c_upload is null) ";
   return kCardQueryColumns + rows + " Order By Date";
 }
 
@@ -90,9 +88,8 @@ Recordset& CardExport::SentCopies(int32_t sale) {
   if (!data_ && OpenDatabase(data_, run_.DataDbPath)) copyReads_.emplace(*data_);
   if (copyReads_) copyReads_->BeginRow();
   std::unique_ptr<Recordset> copies =
-      OpenRows(data_.get(), std::string(kCardQueryColumns) +
-                                "       [no] as sNo, is_cancel, kind, kind2, is_credit, c_upload, "
-                                "void, SignName  FROM Credit2  Where s_id=?   And c_upload = -1",
+      OpenRows(data_.get(),
+               std::string(kCardQueryColumns) + "  FROM Credit2  Where s_id=?   And c_upload = -1",
                dbOpenSnapshot, {sale});
   if (copyReads_) copyReads_->EndRow();
   std::unique_ptr<Recordset>& kept = sale == kOutsideSales ? outsideSales_ : saleCopies_;

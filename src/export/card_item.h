@@ -10,13 +10,14 @@
 
 namespace ferrix {
 
-// The first columns of both card queries, under the aliases CardItemInsert
-// reads.
+// The columns of every card query, under the aliases CardItemInsert and
+// SamePayment read; the query goes on with its FROM.
 inline constexpr char kCardQueryColumns[] =
     "SELECT s_id, '20' & Left([date],2) & '.' & Mid([date],3,2) AS days, RDATE AS DAY, "
     "       Left([date],2) & '.' & Mid([date],3,2) & '.' & Mid([date],5,2) & ' ' & "
     "Mid([date],7,2) & ':' & Mid([date],9,2) AS daytime,"
-    "       card_kind, card_name, offer_name, price_total AS price_cards, card_no as cardno, ";
+    "       card_kind, card_name, offer_name, price_total AS price_cards, card_no as cardno, "
+    "       [no] as sNo, is_cancel, kind, kind2, is_credit, c_upload, void, SignName";
 
 // The two exporters write CI_SIGNNAME differently: the sales export the
 // absolute value of the number in SignName, the card export the text.

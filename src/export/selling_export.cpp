@@ -197,12 +197,9 @@ void SellingExport::ExportItems(int32_t saleId) {
 }
 
 void SellingExport::ExportCards(int32_t saleId) {
-  std::unique_ptr<Recordset> cards =
-      OpenRows(db_.get(), std::string(kCardQueryColumns) +
-                              "       [no] as sNo, is_cancel, kind, kind2, is_credit, c_upload, "
-                              "void, SignName, cc_upload"
-                              "  FROM Credit2  Where s_id=?",
-                   dbOpenDynaset, {saleId});
+  std::unique_ptr<Recordset> cards = OpenRows(
+      db_.get(), std::string(kCardQueryColumns) + ", cc_upload  FROM Credit2  Where s_id=?",
+      dbOpenDynaset, {saleId});
   VisitRows(*cards, [&] {
     scriptRun_.script.Write(CardItemInsert(run_, scriptRun_, *cards, SignNameForm::AbsoluteNumber));
     marks_->Mark(*cards, "Credit2", {{"c_upload", kUploaded}});
