@@ -15,10 +15,16 @@
 namespace ferrix {
 namespace {
 
+// The statement numbers that its error reports give (Erl).
+constexpr int kBuildQuery = 1, kOpenConfig = 2, kOpenPayments = 3, kVisitPayments = 4,
+              kWritePayment = 5, kMarkPayment = 6, kPumpEvents = 7, kSetMarks = 8, kLogLine = 9;
+
 class CardExport final : public RowExport {
  public:
   CardExport(const ExportSettings& run, ScriptRun& scriptRun)
-      : RowExport(run, scriptRun, "MakeSQL_Credit2", run.ConfigDbPath, {1, 2, 3, 3, 4, 8, 9},
+      : RowExport(run, scriptRun, "MakeSQL_Credit2", run.ConfigDbPath,
+                  {kBuildQuery, kOpenConfig, kOpenPayments, kOpenPayments, kVisitPayments,
+                   kSetMarks, kLogLine},
                   "MakeSQL ... (2) Credit2") {}
 
  private:
@@ -58,17 +64,17 @@ std::string CardExport::SourceQuery() const {
 // copy, marked only after its line was synced), in this run or in an earlier
 // one cut short before this export, is marked without a second line.
 void CardExport::ExportRow() {
-  step_ = 5;
+  step_ = kWritePayment;
   ReadFees(run_, scriptRun_);
   marks_->BeginRow(*rows_, "Credit2");
   if (!SentWithItsSale()) {
     scriptRun_.script.Write(CardItemInsert(run_, scriptRun_, *rows_, SignNameForm::Text));
     scriptRun_.tally.Touch(rows_->Field("DAY"));
   }
-  step_ = 6;
+  step_ = kMarkPayment;
   marks_->Mark(*rows_, "Credit2", {{"c_upload", kUploaded}});
   marks_->EndRow();
-  step_ = 7;
+  step_ = kPumpEvents;
   DoEvents();
 }
 

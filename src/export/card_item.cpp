@@ -13,6 +13,9 @@
 namespace ferrix {
 namespace {
 
+// The statement numbers that its error reports give (Erl).
+constexpr int kReadFees = 1, kLookUpKind = 3;
+
 // Card kinds compare as the database compares texts: letter case aside.
 std::string FoldedKind(const std::string& kind) {
   return LowerCase(kind);
@@ -60,9 +63,9 @@ int16_t Rate_call(const ExportSettings& run, ScriptRun& scriptRun, const std::st
   int step = 0;
   int16_t rate = 0;
   RunTrapped(scriptRun, run.LogPath, "Rate_call", step, [&] {
-    step = 1;
+    step = kReadFees;
     const std::map<std::string, Value>& fees = Fees(run, scriptRun.tally);
-    step = 3;
+    step = kLookUpKind;
     const auto found = fees.find(FoldedKind(cardKind));
     if (found != fees.end()) rate = CheckedInteger(found->second);
   });

@@ -10,11 +10,17 @@
 namespace ferrix {
 namespace {
 
+// The statement numbers that its error reports give (Erl).
+constexpr int kBuildQuery = 1, kOpenConfig = 3, kOpenSales = 4, kVisitSales = 5, kWriteSale = 6,
+              kMarkSale = 7, kSetMarks = 8, kLogLine = 9;
+
 class CustomerSellingExport final : public RowExport {
  public:
   CustomerSellingExport(const ExportSettings& run, ScriptRun& scriptRun)
-      : RowExport(run, scriptRun, "MakeSQL_CustomerSelling", run.ConfigDbPath,
-                  {1, 3, 4, 1, 5, 8, 9}, "MakeSQL ... (4) customer_selling_sum") {}
+      : RowExport(
+            run, scriptRun, "MakeSQL_CustomerSelling", run.ConfigDbPath,
+            {kBuildQuery, kOpenConfig, kOpenSales, kBuildQuery, kVisitSales, kSetMarks, kLogLine},
+            "MakeSQL ... (4) customer_selling_sum") {}
 
  private:
   std::string SourceQuery() const override;
@@ -35,11 +41,11 @@ std::string CustomerSellingExport::SourceQuery() const {
 }
 
 void CustomerSellingExport::ExportRow() {
-  step_ = 6;
+  step_ = kWriteSale;
   marks_->BeginRow(*rows_, "customer_selling_sum");
   scriptRun_.script.Write(SaleInsert());
   scriptRun_.tally.Touch(rows_->Field("rdate"));
-  step_ = 7;
+  step_ = kMarkSale;
   marks_->Mark(*rows_, "customer_selling_sum", {{"c_upload", kUploaded}});
   marks_->EndRow();
 }

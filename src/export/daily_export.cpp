@@ -11,6 +11,10 @@
 namespace ferrix {
 namespace {
 
+// The statement numbers that its error reports give (Erl).
+constexpr int kFirstDay = 1, kLastDay = 2, kFigures = 3, kWriteRemoval = 4, kWriteInsert = 5,
+              kEndLine = 6;
+
 struct FigureColumn {
   const char* column;
   int32_t DailyFigures::*figure;
@@ -97,11 +101,11 @@ namespace {
 // The removal and insert of one day; a day whose figures fail is left out.
 void WriteDay(const ExportSettings& run, UploadScript& script, DailySettlement& settlement,
               const DateTime& day, int& step) {
-  step = 3;
+  step = kFigures;
   if (settlement.GetDailyData(day)) {
-    step = 4;
+    step = kWriteRemoval;
     script.Write(DailyDataRemoval(run, day));
-    step = 5;
+    step = kWriteInsert;
     script.Write(DailyDataInsert(run, day, Figures()));
   } else {
     // Half-computed figures would replace the head office's row of the
@@ -118,9 +122,9 @@ void WriteDay(const ExportSettings& run, UploadScript& script, DailySettlement& 
 bool MakeSQL_DailyDataTB(const ExportSettings& run, ScriptRun& scriptRun) {
   int step = 0;
   return RunTrapped(scriptRun, run.LogPath, "MakeSQL_DailyDataTB", step, [&] {
-    step = 1;
+    step = kFirstDay;
     const DateTime first = PeriodDate(run.DateFrom);
-    step = 2;
+    step = kLastDay;
     const DateTime last = PeriodDate(run.DateTo);
     const int16_t days = CheckedInteger(Value(int64_t{last.days} - first.days + 1));
     DailySettlement settlement(run.Settlement());
@@ -132,7 +136,7 @@ bool MakeSQL_DailyDataTB(const ExportSettings& run, ScriptRun& scriptRun) {
         WriteDay(run, scriptRun.script, settlement, DateTime{touched, 0}, step);
       }
     }
-    step = 6;
+    step = kEndLine;
     MsgFile("MakeSQL ... (6) DailyDataTB", run.LogPath);
   });
 }

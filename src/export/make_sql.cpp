@@ -19,6 +19,10 @@
 namespace ferrix {
 namespace {
 
+// The statement numbers that its error reports give (Erl).
+constexpr int kSetMarker = 1, kStartLine = 2, kStartMeter = 3, kBusinessDay = 4, kSettleJournal = 5,
+              kRunExporter = 6, kShowMeter = 7, kEndScript = 8, kScriptOutcome = 9, kEndLine = 10;
+
 struct ExporterStep {
   bool (*run)(const ExportSettings&, ScriptRun&);
   double meterAfter;  // meter value once the exporter is done
@@ -40,11 +44,11 @@ void ShowMeter(const ExportSettings& run, ProgressMeter& meter, double value) {
 void RunExporters(const ExportSettings& run, ScriptRun& scriptRun, int& step) {
   double meter = 0;
   for (const ExporterStep& exporter : kExporters) {
-    step = 6;
+    step = kRunExporter;
     if (!run.QuietMode) scriptRun.exporterSpan = {meter, exporter.meterAfter};
     exporter.run(run, scriptRun);
     scriptRun.exporterSpan = {};
-    step = 7;
+    step = kShowMeter;
     ShowMeter(run, scriptRun.meter, exporter.meterAfter);
     meter = exporter.meterAfter;
   }
@@ -73,27 +77,27 @@ std::string CoveredDays(const ExportSettings& run, const RunTally& tally) {
 
 void MakeScript(ExportSettings& run, const GenerationMarker& setMarker, ScriptRun& scriptRun,
                 int& step) {
-  step = 1;
+  step = kSetMarker;
   setMarker(NowDateTime().Format("yyyy-MM-dd hh:nn:ss"));
-  step = 2;
+  step = kStartLine;
   MsgFile("MakeSQL ... START", run.LogPath);
-  step = 3;
+  step = kStartMeter;
   if (!run.QuietMode) {
     scriptRun.meter.Start(kMeterFullScale);
     DoEvents();
   }
-  step = 4;
+  step = kBusinessDay;
   if (!run.ResendPeriod) Get_RDate(run, scriptRun);
-  step = 5;
+  step = kSettleJournal;
   // A batch that stays unsettled must not be overwritten by a new one.
   if (!FinishJournaledBatch(run.MarkJournalPath, run.LogPath)) {
     throw Error(0, "a batch cut short is still journaled in " + run.MarkJournalPath);
   }
   RunExporters(run, scriptRun, step);
-  step = 8;
+  step = kEndScript;
   scriptRun.script.Write("# END #");
   scriptRun.script.Close();
-  step = 9;
+  step = kScriptOutcome;
   if (scriptRun.tally.sourceCount == 0) {
     std::remove(run.ScriptPath.c_str());
   } else {
@@ -101,7 +105,7 @@ void MakeScript(ExportSettings& run, const GenerationMarker& setMarker, ScriptRu
                 run.ScriptPath.substr(run.ScriptPath.rfind('/') + 1),
             run.LogPath);
   }
-  step = 10;
+  step = kEndLine;
   MsgFile("MakeSQL ... END", run.LogPath);
 }
 

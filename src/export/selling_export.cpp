@@ -17,6 +17,11 @@ namespace {
 
 const char* const kWeekdayNames[] = {"일", "월", "화", "수", "목", "금", "토"};
 
+// The statement numbers that its error reports give (Erl).
+constexpr int kBuildQuery = 1, kOpenData = 2, kOpenSales = 3, kVisitSales = 4, kReadSale = 5,
+              kWriteSale = 6, kWriteItems = 7, kWriteCards = 8, kMarkSale = 9, kSetMarks = 10,
+              kLogLine = 11;
+
 // What a sale row needs before its statements are built.
 struct SaleFacts {
   DateTime modified;
@@ -26,8 +31,10 @@ struct SaleFacts {
 class SellingExport final : public RowExport {
  public:
   SellingExport(const ExportSettings& run, ScriptRun& scriptRun)
-      : RowExport(run, scriptRun, "MakeSQL_Selling", run.DataDbPath, {1, 2, 3, 3, 4, 10, 11},
-                  "MakeSQL ... (1) Selling") {}
+      : RowExport(
+            run, scriptRun, "MakeSQL_Selling", run.DataDbPath,
+            {kBuildQuery, kOpenData, kOpenSales, kOpenSales, kVisitSales, kSetMarks, kLogLine},
+            "MakeSQL ... (1) Selling") {}
 
  private:
   std::string SourceQuery() const override;
@@ -58,18 +65,18 @@ std::string SellingExport::SourceQuery() const {
 }
 
 void SellingExport::ExportRow() {
-  step_ = 5;
+  step_ = kReadSale;
   marks_->BeginRow(*rows_, "Selling", kChangeColumns);
   const SaleFacts facts = ReadFacts();
   const int32_t saleId = ToLng(rows_->Field("S_ID"));
   const bool changed = !run_.ResendPeriod && ToBool(rows_->Field("cc_upload"));
-  step_ = 6;
+  step_ = kWriteSale;
   scriptRun_.script.Write((changed ? EarlierCopyRemovals(saleId) : "") + SaleInsert(facts));
-  step_ = 7;
+  step_ = kWriteItems;
   ExportItems(saleId);
-  step_ = 8;
+  step_ = kWriteCards;
   if (changed) ExportCards(saleId);
-  step_ = 9;
+  step_ = kMarkSale;
   marks_->Mark(*rows_, "Selling", {{"c_upload", kUploaded}, {"cc_upload", 0}});
   scriptRun_.tally.Touch(rows_->Field("rDate"));
   marks_->EndRow();
