@@ -6,17 +6,13 @@
 #include "export/daily_export.h"
 #include "export/progress_meter.h"
 #include "export/script_run.h"
+#include "support/golden_file.h"
 #include "support/shop_fixture.h"
-#include "sysutil/text_codec.h"
 
 namespace ferrix::test {
 namespace {
 
 constexpr char kEndLine[] = "14:30:05 MakeSQL ... (6) DailyDataTB\r\n";
-
-std::string Golden(const std::string& name) {
-  return ReadFile(std::string(FERRIX_SOURCE_DIR) + "/tests/data/settlement/" + name);
-}
 
 class DailyExport : public ShopTest {
  protected:
@@ -37,13 +33,9 @@ class DailyExport : public ShopTest {
     return done;
   }
 
-  // The whole script, byte for byte, against a hand-written CP949 file.
+  // The whole script, byte for byte, against its CP949 file in tests/data/settlement.
   void ExpectScript(const std::string& golden) const {
-    const std::string expected = Golden(golden);
-    ASSERT_FALSE(expected.empty()) << golden;
-    const std::string actual = ReadFile(run_.ScriptPath);
-    EXPECT_EQ(FromAnsi(actual), FromAnsi(expected)) << golden;
-    EXPECT_TRUE(actual == expected) << golden << ": the bytes differ";
+    ExpectGolden("settlement/" + golden, ReadFile(run_.ScriptPath));
   }
 
   RunTally tally_;
@@ -116,8 +108,8 @@ TEST_F(DailyExport, ExampleLineOfADay) {
   run_.Sangho = "Shop";
   run_.Chairman = "Owner";
   const DailyFigures figures{.CashboxOpen = 3, .CashSale = -20, .CashIn = 150};
-  EXPECT_EQ(DailyDataInsert(run_, DateTime::FromParts(2009, 3, 14), figures) + "\r\n",
-            Golden("example_line.sql"));
+  ExpectGolden("settlement/example_line.sql",
+               DailyDataInsert(run_, DateTime::FromParts(2009, 3, 14), figures) + "\r\n");
 }
 
 }  // namespace

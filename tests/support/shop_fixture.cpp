@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "log/log.h"
+#include "support/golden_file.h"
 #include "support/sqlite_file.h"
 #include "sysutil/text_codec.h"
 
@@ -10,16 +11,6 @@ namespace ferrix::test {
 namespace {
 
 const std::string kSourceDir = FERRIX_SOURCE_DIR;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  lines.push_back(text.substr(start));
-  return lines;
-}
 
 }  // namespace
 
@@ -113,12 +104,7 @@ std::vector<int> ShopTest::ScriptIds(const std::string& lineStart,
 }
 
 void ShopTest::ExpectGoldenScript(const std::string& name) const {
-  const std::string expected = ReadFile(kSourceDir + "/tests/data/export/" + name);
-  ASSERT_FALSE(expected.empty()) << name;
-  const std::string actual = ScriptBytes();
-  // Line by line first, readable in UTF-8; then every byte.
-  EXPECT_EQ(Lines(FromAnsi(actual)), Lines(FromAnsi(expected))) << name;
-  EXPECT_TRUE(actual == expected) << name << ": the bytes differ";
+  ExpectGolden("export/" + name, ScriptBytes());
 }
 
 }  // namespace ferrix::test
