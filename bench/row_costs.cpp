@@ -17,6 +17,8 @@
 #include "db/value.h"
 #include "export/export.h"
 #include "export/head_office_text.h"
+#include "export/progress_meter.h"
+#include "export/script_run.h"
 #include "support/sqlite_file.h"
 #include "sysutil/text_codec.h"
 
@@ -141,7 +143,9 @@ BENCHMARK(BM_OpenItemQuery);
 // The card fee rate that every card payment row looks up.
 void BM_RateCall(benchmark::State& state) {
   const ferrix::ExportSettings& run = Shop().run();
-  for (auto _ : state) benchmark::DoNotOptimize(ferrix::Rate_call(run, "BC"));
+  ferrix::SilentMeter meter;
+  ferrix::ScriptRun scriptRun(run, meter);
+  for (auto _ : state) benchmark::DoNotOptimize(ferrix::Rate_call(run, scriptRun, "BC"));
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RateCall);

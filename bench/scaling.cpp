@@ -36,6 +36,7 @@
 
 #include "app/ini_accessor.h"
 #include "export/export.h"
+#include "export/progress_meter.h"
 #include "support/ftp_server_process.h"
 #include "support/process_name_lock.h"
 #include "support/sqlite_file.h"
@@ -244,7 +245,10 @@ ExportRun RunExport(const fs::path& work, bool trading = true) {
     {
       const std::optional<Till> till = trading ? std::make_optional<Till>(work) : std::nullopt;
       const Clock::time_point start = Clock::now();
-      done = ferrix::FX_MakeSQL(run, [](const std::string&) {}).done;
+      ferrix::SilentMeter meter;
+      done = ferrix::FX_MakeSQL(
+                 run, [](const std::string&) {}, meter)
+                 .done;
       figures.seconds = SecondsSince(start);
       if (till) figures.tillWaitSeconds = till->LongestWaitSeconds();
     }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "export/progress_meter.h"
+
 namespace ferrix {
 
 class CycleView {
@@ -11,6 +13,8 @@ class CycleView {
   virtual void SetVersionCaption(const std::string& caption) = 0;
   // Closes the view; with no window left the event loop ends.
   virtual void Unload() = 0;
+  // Where the run shows its progress.
+  virtual ProgressMeter& Meter() = 0;
 
  protected:
   ~CycleView() = default;

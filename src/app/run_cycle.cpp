@@ -177,10 +177,10 @@ void ReportCycleFailure(const RunContext& ctx, const Failure& failure) {
           ctx.LogPath);
 }
 
-ExitStatus Outcome(const RunSummary& summary, bool failed) {
+ExitStatus Outcome(const RunSummary& summary, int scriptFailures, bool failed) {
   if (!summary.filesWaiting.empty()) return kExitFilesWaiting;
   // A damaged file set aside holds marked rows: an alarm until it is dealt with.
-  if (failed || ScriptFailureCount() > 0 || summary.filesSetAside > 0) return kExitErrorsReported;
+  if (failed || scriptFailures > 0 || summary.filesSetAside > 0) return kExitErrorsReported;
   return kExitDone;
 }
 
@@ -218,6 +218,7 @@ ExitStatus RunCycle(RunContext& ctx, CycleView& view, const CycleLimits& limits)
   RunSummary summary;
   summary.insertsPerTable = CountInserts("");  // all 0 until the script is written
   int statement = 0;
+  int scriptFailures = 0;
   bool failed = false;
   try {
     // Before anything that can fail: a batch of marks cut short by the last
@@ -237,7 +238,9 @@ ExitStatus RunCycle(RunContext& ctx, CycleView& view, const CycleLimits& limits)
     statement = 6;
     StoreScriptStamp(ctx.ProgramFolder, ScriptStampOf(ctx.ScriptPath));
     const ScriptOutcome script = FX_MakeSQL(
-        ScriptSettings(ctx), [&](const std::string& text) { SetGenerationMarker(ctx, text); });
+        ScriptSettings(ctx), [&](const std::string& text) { SetGenerationMarker(ctx, text); },
+        view.Meter());
+    scriptFailures = script.failureCount;
     summary.insertsPerTable = CountInserts(ctx.ScriptPath);
     statement = 7;
     if (script.sourceCount == 0) MsgFile("Ferrix.exe ... 새로운 발생이 없음  !!!!!!!!!!", ctx.LogPath);
@@ -267,7 +270,7 @@ ExitStatus RunCycle(RunContext& ctx, CycleView& view, const CycleLimits& limits)
     ReportCycleFailure(ctx, {statement, 0, e.what()});
   }
   if (failed) WriteSummary(ctx, summary);  // the run's last line, with no "UPLOAD DONE" after it
-  LastExitStatus() = Outcome(summary, failed);
+  LastExitStatus() = Outcome(summary, scriptFailures, failed);
   WriteExitLine(ctx, LastExitStatus());
   return LastExitStatus();
 }

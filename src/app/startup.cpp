@@ -60,12 +60,25 @@ std::string LockHolder(const std::string& folder) {
   return "a process that left no name";
 }
 
-// Without a window the cycle shows its progress on a terminal, if there is one.
+// A run without a window: the hidden form still takes the caption and the
+// close, and the progress goes to a terminal line, if there is a terminal.
+class WindowlessView final : public CycleView {
+ public:
+  WindowlessView(frmFerrix& form, ProgressMeter& meter) : form_(form), meter_(meter) {}
+  void SetVersionCaption(const std::string& caption) override { form_.SetVersionCaption(caption); }
+  void Unload() override { form_.Unload(); }
+  ProgressMeter& Meter() override { return meter_; }
+
+ private:
+  frmFerrix& form_;
+  ProgressMeter& meter_;
+};
+
 void RunWithoutWindow(frmFerrix& form) {
-  TerminalMeter meter(stderr);
-  if (IsTerminal(stderr)) SetMeter(&meter);
-  Form_Activate(Ctx(), form);
-  SetMeter(nullptr);
+  TerminalMeter terminal(stderr);
+  SilentMeter silent;
+  WindowlessView view(form, IsTerminal(stderr) ? static_cast<ProgressMeter&>(terminal) : silent);
+  Form_Activate(Ctx(), view);
 }
 
 int Number(std::string_view digits) {

@@ -175,7 +175,6 @@ void frmFerrix::Show(std::function<void()> activated) {
     redraw();
   });
   SetEventPump([] { Fl::check(); });
-  SetMeter(meter_.get());
   show();
   ApplyRegion();
   Fl::add_timeout(
@@ -184,7 +183,6 @@ void frmFerrix::Show(std::function<void()> activated) {
 
 void frmFerrix::Unload() {
   SetMessageBoxHandler({});
-  SetMeter(nullptr);
   hide();
 }
 

@@ -38,6 +38,7 @@ class frmFerrix : public Fl_Double_Window, public CycleView {
   const Region& region() const { return region_; }
 
   void SetVersionCaption(const std::string& caption) override;
+  ProgressMeter& Meter() override { return *meter_; }  // the bar PG
 
  private:
   void ApplyRegion();

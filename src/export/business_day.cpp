@@ -7,8 +7,15 @@
 #include "db/jet.h"
 #include "export/export.h"
 #include "export/script_procedure.h"
+#include "export/source_rows.h"
 
 namespace ferrix {
+namespace {
+
+// The statement numbers that its error reports give (Erl).
+constexpr int kOpenConfig = 1, kOpenSetBasic = 2, kReadStartHour = 3, kBusinessDay = 4;
+
+}  // namespace
 
 DateTime GetJobDate(const DateTime& moment, int16_t startHour) {
   constexpr int64_t kSecondsPerDay = 86400;
@@ -19,18 +26,18 @@ DateTime GetJobDate(const DateTime& moment, int16_t startHour) {
   return DateTime{static_cast<int32_t>(day), 0};
 }
 
-bool Get_RDate(ExportSettings& run) {
+bool Get_RDate(ExportSettings& run, ScriptRun& scriptRun) {
   int step = 0;
   std::unique_ptr<Database> config;
   std::unique_ptr<Recordset> basic;
-  const bool done = RunTrapped(run.LogPath, "Get_RDate", step, [&] {
-    step = 1;
+  const bool done = RunTrapped(scriptRun, run.LogPath, "Get_RDate", step, [&] {
+    step = kOpenConfig;
     JetOpenDB(config, run.ConfigDbPath, run.LogPath);
-    step = 2;
+    step = kOpenSetBasic;
     basic = OpenRows(config.get(), "SELECT jobtime_start FROM set_basic");
-    step = 3;
+    step = kReadStartHour;
     const int32_t startHour = basic->RecordCount() > 0 ? ToLng(basic->Field("jobtime_start")) : 0;
-    step = 4;
+    step = kBusinessDay;
     const std::string day = GetJobDate(NowDateTime(), CheckedInteger(startHour)).Text();
     run.DateFrom = day;
     run.DateTo = day;

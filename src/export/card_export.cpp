@@ -5,20 +5,26 @@
 #include "export/card_item.h"
 #include "export/export.h"
 #include "export/mark_batch.h"
+#include "export/period.h"
 #include "export/read_span.h"
 #include "export/row_export.h"
-#include "export/script_procedure.h"
 #include "export/script_run.h"
-#include "export/upload_script.h"
+#include "export/source_rows.h"
 #include "sysutil/events.h"
 
 namespace ferrix {
 namespace {
 
+// The statement numbers that its error reports give (Erl).
+constexpr int kBuildQuery = 1, kOpenConfig = 2, kOpenPayments = 3, kVisitPayments = 4,
+              kWritePayment = 5, kMarkPayment = 6, kPumpEvents = 7, kSetMarks = 8, kLogLine = 9;
+
 class CardExport final : public RowExport {
  public:
-  explicit CardExport(const ExportSettings& run)
-      : RowExport(run, "MakeSQL_Credit2", run.ConfigDbPath, {1, 2, 3, 3, 4, 8, 9},
+  CardExport(const ExportSettings& run, ScriptRun& scriptRun)
+      : RowExport(run, scriptRun, "MakeSQL_Credit2", run.ConfigDbPath,
+                  {kBuildQuery, kOpenConfig, kOpenPayments, kOpenPayments, kVisitPayments,
+                   kSetMarks, kLogLine},
                   "MakeSQL ... (2) Credit2") {}
 
  private:
@@ -42,17 +48,15 @@ class CardExport final : public RowExport {
 };
 
 void CardExport::WritePeriodRemovals() {
-  Script().Write(PeriodRemoval(run_, "CardItemTB", "CI", "DAY"));
+  scriptRun_.script.Write(PeriodRemoval(run_, "CardItemTB", "CI", "DAY"));
 }
 
 std::string CardExport::SourceQuery() const {
   const std::string rows =
       run_.ResendPeriod
-          ? "       [no] as sNo, is_cancel, kind, kind2, is_credit, c_upload, void, signname"
-            "  FROM Credit2  Where price_total > 0   And rdate >= #" +
-                PeriodBound(run_.DateFrom) + "#   And rdate <= #" + PeriodBound(run_.DateTo) + "#"
-          : "       [no] as sNo, is_cancel, kind, kind2, is_credit, c_upload, void, SignName"
-            "  FROM Credit2  Where price_total > 0   And (c_upload = 0 Or c_upload is null) ";
+          ? "  FROM Credit2  Where price_total > 0   And rdate >= #" + PeriodBound(run_.DateFrom) +
+                "#   And rdate <= #" + PeriodBound(run_.DateTo) + "#"
+          : "  FROM Credit2  Where price_total > 0   And (c_upload = 0 Or c_upload is null) ";
   return kCardQueryColumns + rows + " Order By Date";
 }
 
@@ -60,17 +64,17 @@ std::string CardExport::SourceQuery() const {
 // copy, marked only after its line was synced), in this run or in an earlier
 // one cut short before this export, is marked without a second line.
 void CardExport::ExportRow() {
-  step_ = 5;
-  ReadFees(run_);
+  step_ = kWritePayment;
+  ReadFees(run_, scriptRun_);
   marks_->BeginRow(*rows_, "Credit2");
   if (!SentWithItsSale()) {
-    Script().Write(CardItemInsert(run_, *rows_, SignNameForm::Text));
-    ThisRun().Touch(rows_->Field("DAY"));
+    scriptRun_.script.Write(CardItemInsert(run_, scriptRun_, *rows_, SignNameForm::Text));
+    scriptRun_.tally.Touch(rows_->Field("DAY"));
   }
-  step_ = 6;
+  step_ = kMarkPayment;
   marks_->Mark(*rows_, "Credit2", {{"c_upload", kUploaded}});
   marks_->EndRow();
-  step_ = 7;
+  step_ = kPumpEvents;
   DoEvents();
 }
 
@@ -90,9 +94,8 @@ Recordset& CardExport::SentCopies(int32_t sale) {
   if (!data_ && OpenDatabase(data_, run_.DataDbPath)) copyReads_.emplace(*data_);
   if (copyReads_) copyReads_->BeginRow();
   std::unique_ptr<Recordset> copies =
-      OpenRows(data_.get(), std::string(kCardQueryColumns) +
-                                "       [no] as sNo, is_cancel, kind, kind2, is_credit, c_upload, "
-                                "void, SignName  FROM Credit2  Where s_id=?   And c_upload = -1",
+      OpenRows(data_.get(),
+               std::string(kCardQueryColumns) + "  FROM Credit2  Where s_id=?   And c_upload = -1",
                dbOpenSnapshot, {sale});
   if (copyReads_) copyReads_->EndRow();
   std::unique_ptr<Recordset>& kept = sale == kOutsideSales ? outsideSales_ : saleCopies_;
@@ -103,8 +106,8 @@ Recordset& CardExport::SentCopies(int32_t sale) {
 
 }  // namespace
 
-bool MakeSQL_Credit2(const ExportSettings& run) {
-  return CardExport(run).Run();
+bool MakeSQL_Credit2(const ExportSettings& run, ScriptRun& scriptRun) {
+  return CardExport(run, scriptRun).Run();
 }
 
 }  // namespace ferrix

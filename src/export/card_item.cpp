@@ -7,11 +7,15 @@
 #include "db/convert.h"
 #include "db/sql_text.h"
 #include "export/export.h"
+#include "export/insert_statement.h"
 #include "export/script_procedure.h"
-#include "export/script_run.h"
+#include "export/source_rows.h"
 
 namespace ferrix {
 namespace {
+
+// The statement numbers that its error reports give (Erl).
+constexpr int kReadFees = 1, kLookUpKind = 3;
 
 // Card kinds compare as the database compares texts: letter case aside.
 std::string FoldedKind(const std::string& kind) {
@@ -42,27 +46,27 @@ std::map<std::string, Value> ReadFeeTable(const ExportSettings& run) {
 
 // The fee table of the run. Raises when it cannot be read: a card row must
 // not go out with a fee it could not look up.
-const std::map<std::string, Value>& Fees(const ExportSettings& run) {
-  std::optional<std::map<std::string, Value>>& fees = ThisRun().fees;
+const std::map<std::string, Value>& Fees(const ExportSettings& run, RunTally& tally) {
+  std::optional<std::map<std::string, Value>>& fees = tally.fees;
   if (!fees) fees = ReadFeeTable(run);
   return *fees;
 }
 
 }  // namespace
 
-void ReadFees(const ExportSettings& run) {
-  Fees(run);
+void ReadFees(const ExportSettings& run, ScriptRun& scriptRun) {
+  Fees(run, scriptRun.tally);
 }
 
 // A kind without a fee row has rate 0; a rate that is null or out of range is
 // reported and counts as 0.
-int16_t Rate_call(const ExportSettings& run, const std::string& cardKind) {
+int16_t Rate_call(const ExportSettings& run, ScriptRun& scriptRun, const std::string& cardKind) {
   int step = 0;
   int16_t rate = 0;
-  RunTrapped(run.LogPath, "Rate_call", step, [&] {
-    step = 1;
-    const std::map<std::string, Value>& fees = Fees(run);
-    step = 3;
+  RunTrapped(scriptRun, run.LogPath, "Rate_call", step, [&] {
+    step = kReadFees;
+    const std::map<std::string, Value>& fees = Fees(run, scriptRun.tally);
+    step = kLookUpKind;
     const auto found = fees.find(FoldedKind(cardKind));
     if (found != fees.end()) rate = CheckedInteger(found->second);
   });
@@ -77,10 +81,10 @@ bool SamePayment(const Recordset& one, const Recordset& other) {
   return true;
 }
 
-std::string CardItemInsert(const ExportSettings& run, const Recordset& card,
+std::string CardItemInsert(const ExportSettings& run, ScriptRun& scriptRun, const Recordset& card,
                            SignNameForm signName) {
-  ReadFees(run);
-  const int16_t rate = Rate_call(run, card.Field("card_kind").Text());
+  ReadFees(run, scriptRun);
+  const int16_t rate = Rate_call(run, scriptRun, card.Field("card_kind").Text());
   const Value price = card.Field("price_cards");
   const int32_t net = rate == 0 ? 0 : ToLng(Value(ToDbl(price) * (1 - rate * 0.01)));
   const DateTime now = NowDateTime();

@@ -6,16 +6,18 @@
 
 #include "db/jet.h"
 #include "export/export.h"
+#include "export/script_run.h"
 
 namespace ferrix {
 
-// The first columns of both card queries, under the aliases CardItemInsert
-// reads.
+// The columns of every card query, under the aliases CardItemInsert and
+// SamePayment read; the query goes on with its FROM.
 inline constexpr char kCardQueryColumns[] =
     "SELECT s_id, '20' & Left([date],2) & '.' & Mid([date],3,2) AS days, RDATE AS DAY, "
     "       Left([date],2) & '.' & Mid([date],3,2) & '.' & Mid([date],5,2) & ' ' & "
     "Mid([date],7,2) & ':' & Mid([date],9,2) AS daytime,"
-    "       card_kind, card_name, offer_name, price_total AS price_cards, card_no as cardno, ";
+    "       card_kind, card_name, offer_name, price_total AS price_cards, card_no as cardno, "
+    "       [no] as sNo, is_cancel, kind, kind2, is_credit, c_upload, void, SignName";
 
 // The two exporters write CI_SIGNNAME differently: the sales export the
 // absolute value of the number in SignName, the card export the text.
@@ -25,12 +27,12 @@ enum class SignNameForm { AbsoluteNumber, Text };
 // be read. It is read through a connection of its own: an export whose read
 // span holds config.mdb must read it before the span begins, or a till
 // waiting there to commit would hold that connection off until it times out.
-void ReadFees(const ExportSettings& run);
+void ReadFees(const ExportSettings& run, ScriptRun& scriptRun);
 
 // The insert of the current row of a card query (columns under the query's
 // aliases); the fee rate comes from the run's fee table through Rate_call.
 // Raises when the fee table cannot be read.
-std::string CardItemInsert(const ExportSettings& run, const Recordset& card,
+std::string CardItemInsert(const ExportSettings& run, ScriptRun& scriptRun, const Recordset& card,
                            SignNameForm signName);
 
 // Whether two rows of card queries are copies of one payment (the data.mdb

@@ -1,20 +1,26 @@
 // Customer sales of config.mdb into CustomerSellingTB.
 #include "db/convert.h"
 #include "export/export.h"
+#include "export/insert_statement.h"
 #include "export/mark_batch.h"
+#include "export/period.h"
 #include "export/row_export.h"
-#include "export/script_procedure.h"
 #include "export/script_run.h"
-#include "export/upload_script.h"
 
 namespace ferrix {
 namespace {
 
+// The statement numbers that its error reports give (Erl).
+constexpr int kBuildQuery = 1, kOpenConfig = 3, kOpenSales = 4, kVisitSales = 5, kWriteSale = 6,
+              kMarkSale = 7, kSetMarks = 8, kLogLine = 9;
+
 class CustomerSellingExport final : public RowExport {
  public:
-  explicit CustomerSellingExport(const ExportSettings& run)
-      : RowExport(run, "MakeSQL_CustomerSelling", run.ConfigDbPath, {1, 3, 4, 1, 5, 8, 9},
-                  "MakeSQL ... (4) customer_selling_sum") {}
+  CustomerSellingExport(const ExportSettings& run, ScriptRun& scriptRun)
+      : RowExport(
+            run, scriptRun, "MakeSQL_CustomerSelling", run.ConfigDbPath,
+            {kBuildQuery, kOpenConfig, kOpenSales, kBuildQuery, kVisitSales, kSetMarks, kLogLine},
+            "MakeSQL ... (4) customer_selling_sum") {}
 
  private:
   std::string SourceQuery() const override;
@@ -24,7 +30,7 @@ class CustomerSellingExport final : public RowExport {
 };
 
 void CustomerSellingExport::WritePeriodRemovals() {
-  Script().Write(PeriodRemoval(run_, "CustomerSellingTB", "CS"));
+  scriptRun_.script.Write(PeriodRemoval(run_, "CustomerSellingTB", "CS"));
 }
 
 std::string CustomerSellingExport::SourceQuery() const {
@@ -35,11 +41,11 @@ std::string CustomerSellingExport::SourceQuery() const {
 }
 
 void CustomerSellingExport::ExportRow() {
-  step_ = 6;
+  step_ = kWriteSale;
   marks_->BeginRow(*rows_, "customer_selling_sum");
-  Script().Write(SaleInsert());
-  ThisRun().Touch(rows_->Field("rdate"));
-  step_ = 7;
+  scriptRun_.script.Write(SaleInsert());
+  scriptRun_.tally.Touch(rows_->Field("rdate"));
+  step_ = kMarkSale;
   marks_->Mark(*rows_, "customer_selling_sum", {{"c_upload", kUploaded}});
   marks_->EndRow();
 }
@@ -60,8 +66,8 @@ std::string CustomerSellingExport::SaleInsert() const {
 
 }  // namespace
 
-bool MakeSQL_CustomerSelling(const ExportSettings& run) {
-  return CustomerSellingExport(run).Run();
+bool MakeSQL_CustomerSelling(const ExportSettings& run, ScriptRun& scriptRun) {
+  return CustomerSellingExport(run, scriptRun).Run();
 }
 
 }  // namespace ferrix

@@ -4,13 +4,17 @@
 
 #include "db/checked.h"
 #include "export/head_office_text.h"
+#include "export/insert_statement.h"
+#include "export/period.h"
 #include "export/script_procedure.h"
-#include "export/script_run.h"
-#include "export/upload_script.h"
 #include "log/log.h"
 
 namespace ferrix {
 namespace {
+
+// The statement numbers that its error reports give (Erl).
+constexpr int kFirstDay = 1, kLastDay = 2, kFigures = 3, kWriteRemoval = 4, kWriteInsert = 5,
+              kEndLine = 6;
 
 struct FigureColumn {
   const char* column;
@@ -96,14 +100,14 @@ std::string DailyDataInsert(const ExportSettings& run, const DateTime& day,
 namespace {
 
 // The removal and insert of one day; a day whose figures fail is left out.
-void WriteDay(const ExportSettings& run, DailySettlement& settlement, const DateTime& day,
-              int& step) {
-  step = 3;
+void WriteDay(const ExportSettings& run, UploadScript& script, DailySettlement& settlement,
+              const DateTime& day, int& step) {
+  step = kFigures;
   if (settlement.GetDailyData(day)) {
-    step = 4;
-    Script().Write(DailyDataRemoval(run, day));
-    step = 5;
-    Script().Write(DailyDataInsert(run, day, Figures()));
+    step = kWriteRemoval;
+    script.Write(DailyDataRemoval(run, day));
+    step = kWriteInsert;
+    script.Write(DailyDataInsert(run, day, Figures()));
   } else {
     // Half-computed figures would replace the head office's row of the
     // day; the day is sent again by a later run whose figures are whole.
@@ -116,25 +120,24 @@ void WriteDay(const ExportSettings& run, DailySettlement& settlement, const Date
 // After the days of the period, every other business day that the run's rows
 // touch: a sale of an earlier day changed or voided, a late sale after the
 // business day turned. Each day once, however many rows touch it.
-bool MakeSQL_DailyDataTB(const ExportSettings& run) {
-  UseScriptOf(run);
+bool MakeSQL_DailyDataTB(const ExportSettings& run, ScriptRun& scriptRun) {
   int step = 0;
-  return RunTrapped(run.LogPath, "MakeSQL_DailyDataTB", step, [&] {
-    step = 1;
+  return RunTrapped(scriptRun, run.LogPath, "MakeSQL_DailyDataTB", step, [&] {
+    step = kFirstDay;
     const DateTime first = PeriodDate(run.DateFrom);
-    step = 2;
+    step = kLastDay;
     const DateTime last = PeriodDate(run.DateTo);
     const int16_t days = CheckedInteger(Value(int64_t{last.days} - first.days + 1));
     DailySettlement settlement(run.Settlement());
     for (int number = 0; number < days; ++number) {
-      WriteDay(run, settlement, first.AddDays(number), step);
+      WriteDay(run, scriptRun.script, settlement, first.AddDays(number), step);
     }
-    for (const int32_t touched : ThisRun().TouchedDays()) {
+    for (const int32_t touched : scriptRun.tally.TouchedDays()) {
       if (touched < first.days || touched > last.days) {
-        WriteDay(run, settlement, DateTime{touched, 0}, step);
+        WriteDay(run, scriptRun.script, settlement, DateTime{touched, 0}, step);
       }
     }
-    step = 6;
+    step = kEndLine;
     MsgFile("MakeSQL ... (6) DailyDataTB", run.LogPath);
   });
 }

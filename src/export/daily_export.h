@@ -6,6 +6,7 @@
 
 #include "db/value.h"
 #include "export/export.h"
+#include "export/script_run.h"
 #include "settlement/settlement.h"
 
 namespace ferrix {
@@ -16,7 +17,7 @@ inline constexpr char kSkippedDay[] = "MakeSQL ... (6) DailyDataTB 결산 오류
 // For every day from DateFrom to DateTo: the removal of the shop's row of the
 // day and its insert; a day whose figures fail is left out with its line.
 // Never adds to the run's source count. False when an error ended it.
-bool MakeSQL_DailyDataTB(const ExportSettings& run);
+bool MakeSQL_DailyDataTB(const ExportSettings& run, ScriptRun& scriptRun);
 
 // The two statements of one day, as they go into the upload script.
 std::string DailyDataRemoval(const ExportSettings& run, const DateTime& day);

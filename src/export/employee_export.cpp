@@ -4,11 +4,13 @@
 #include "db/convert.h"
 #include "export/export.h"
 #include "export/head_office_text.h"
+#include "export/insert_statement.h"
 #include "export/mark_batch.h"
+#include "export/period.h"
 #include "export/row_export.h"
 #include "export/script_procedure.h"
 #include "export/script_run.h"
-#include "export/upload_script.h"
+#include "export/source_rows.h"
 #include "log/log.h"
 
 namespace ferrix {
@@ -32,11 +34,19 @@ std::string ClockTime(const Value& value, const Value& entryId, const std::strin
   }
 }
 
+// The statement numbers that its error reports give (Erl).
+constexpr int kBuildQuery = 1, kOpenData = 3, kOpenEntries = 4, kVisitEntries = 5,
+              kWriteRemoval = 6, kWriteEntry = 7, kMarkEntry = 8, kOpenDeleted = 9,
+              kVisitDeleted = 10, kRemoveDeleted = 11, kConsumeDeleted = 12, kSetMarks = 13,
+              kLogLine = 14;
+
 class EmployeeItemExport final : public RowExport {
  public:
-  explicit EmployeeItemExport(const ExportSettings& run)
-      : RowExport(run, "MakeSQL_EmployeeItem", run.DataDbPath, {1, 3, 4, 1, 10, 13, 14},
-                  "MakeSQL ... (5) Employee_Item") {}
+  EmployeeItemExport(const ExportSettings& run, ScriptRun& scriptRun)
+      : RowExport(
+            run, scriptRun, "MakeSQL_EmployeeItem", run.DataDbPath,
+            {kBuildQuery, kOpenData, kOpenEntries, kBuildQuery, kVisitDeleted, kSetMarks, kLogLine},
+            "MakeSQL ... (5) Employee_Item") {}
 
  private:
   std::string SourceQuery() const override;
@@ -53,20 +63,20 @@ class EmployeeItemExport final : public RowExport {
 };
 
 void EmployeeItemExport::OpenMoreRows() {
-  step_ = 9;
+  step_ = kOpenDeleted;
   deleted_ = OpenRows(db_.get(), "employee_item_deleted", dbOpenTable);
 }
 
 void EmployeeItemExport::WritePeriodRemovals() {
-  Script().Write(PeriodRemoval(run_, "EmployeeItemTB", "EI"));
+  scriptRun_.script.Write(PeriodRemoval(run_, "EmployeeItemTB", "EI"));
 }
 
 // The removals of deleted entries go first: an entry deleted and a new one
 // under its number must leave the new one at the head office.
 void EmployeeItemExport::VisitSources() {
-  VisitSource(*deleted_, [this] { RemoveDeletedEntry(); });
-  step_ = 5;
-  VisitSource(*rows_, [this] { ExportRowOrHoldBack(); });
+  VisitSource(scriptRun_, *deleted_, [this] { RemoveDeletedEntry(); });
+  step_ = kVisitEntries;
+  VisitSource(scriptRun_, *rows_, [this] { ExportRowOrHoldBack(); });
 }
 
 std::string EmployeeItemExport::SourceQuery() const {
@@ -79,15 +89,15 @@ std::string EmployeeItemExport::SourceQuery() const {
 }
 
 void EmployeeItemExport::ExportRow() {
-  step_ = 6;
+  step_ = kWriteRemoval;
   marks_->BeginRow(*rows_, "Employee_Item", kChangeColumns);
   if (!run_.ResendPeriod && ToBool(rows_->Field("cc_upload"))) {
-    Script().Write(EntryRemoval(rows_->Field("EI_ID")));
+    scriptRun_.script.Write(EntryRemoval(rows_->Field("EI_ID")));
   }
-  step_ = 7;
-  Script().Write(EntryInsert());
-  ThisRun().Touch(rows_->Field("rDate"));
-  step_ = 8;
+  step_ = kWriteEntry;
+  scriptRun_.script.Write(EntryInsert());
+  scriptRun_.tally.Touch(rows_->Field("rDate"));
+  step_ = kMarkEntry;
   marks_->Mark(*rows_, "Employee_Item", {{"c_upload", kUploaded}, {"cc_upload", 0}});
   marks_->EndRow();
 }
@@ -116,19 +126,19 @@ std::string EmployeeItemExport::EntryInsert() const {
 
 // The removal is followed by an empty line in the script.
 void EmployeeItemExport::RemoveDeletedEntry() {
-  step_ = 11;
+  step_ = kRemoveDeleted;
   static constexpr std::string_view kNumber[] = {"EI_ID"};
   marks_->BeginRow(*deleted_, "employee_item_deleted", kNumber);
-  Script().Write(EntryRemoval(deleted_->Field("EI_ID")) + "\r\n");
-  step_ = 12;
+  scriptRun_.script.Write(EntryRemoval(deleted_->Field("EI_ID")) + "\r\n");
+  step_ = kConsumeDeleted;
   marks_->Remove(*deleted_, "employee_item_deleted");
   marks_->EndRow();
 }
 
 }  // namespace
 
-bool MakeSQL_EmployeeItem(const ExportSettings& run) {
-  return EmployeeItemExport(run).Run();
+bool MakeSQL_EmployeeItem(const ExportSettings& run, ScriptRun& scriptRun) {
+  return EmployeeItemExport(run, scriptRun).Run();
 }
 
 }  // namespace ferrix

@@ -11,6 +11,9 @@
 
 namespace ferrix {
 
+class ProgressMeter;
+struct ScriptRun;
+
 // The longest statement the script holds, in bytes of its code page (config.ini
 // [Script] MaxStatementBytes): the head office refuses a statement longer
 // than its max_allowed_packet (16 MiB by default in MariaDB), and the first
@@ -51,33 +54,36 @@ using GenerationMarker = std::function<void(const std::string& startTime)>;
 struct ScriptOutcome {
   bool done = false;        // generation reached its end
   int32_t sourceCount = 0;  // sources that had rows
+  int failureCount = 0;     // error reports written
 };
 
 // Writes this run's upload script: period (the business day unless a resend
 // names one), exporters in their fixed order, "# END #", and the script
-// deleted when no source had rows.
-ScriptOutcome FX_MakeSQL(ExportSettings run, const GenerationMarker& setMarker);
+// deleted when no source had rows. The meter shows the progress unless the
+// run is quiet.
+ScriptOutcome FX_MakeSQL(ExportSettings run, const GenerationMarker& setMarker,
+                         ProgressMeter& meter);
 
-// How many error reports script generation has written in this process.
-int ScriptFailureCount();
+// Each of these writes into the script of scriptRun and counts its error
+// reports there.
 
 // Sets DateFrom and DateTo of run to the current business day.
-bool Get_RDate(ExportSettings& run);
+bool Get_RDate(ExportSettings& run, ScriptRun& scriptRun);
 
 // Sales with their items (and the card payments of changed sales).
-bool MakeSQL_Selling(const ExportSettings& run);
+bool MakeSQL_Selling(const ExportSettings& run, ScriptRun& scriptRun);
 
 // Card payments of config.mdb.
-bool MakeSQL_Credit2(const ExportSettings& run);
+bool MakeSQL_Credit2(const ExportSettings& run, ScriptRun& scriptRun);
 
 // Fee rate of a card kind in percent; 0 when the kind has none.
-int16_t Rate_call(const ExportSettings& run, const std::string& cardKind);
+int16_t Rate_call(const ExportSettings& run, ScriptRun& scriptRun, const std::string& cardKind);
 
 // Customer sales of config.mdb.
-bool MakeSQL_CustomerSelling(const ExportSettings& run);
+bool MakeSQL_CustomerSelling(const ExportSettings& run, ScriptRun& scriptRun);
 
 // Attendance entries, and the removals of deleted entries, which it consumes.
-bool MakeSQL_EmployeeItem(const ExportSettings& run);
+bool MakeSQL_EmployeeItem(const ExportSettings& run, ScriptRun& scriptRun);
 
 // The daily summaries are in export/daily_export.h.
 

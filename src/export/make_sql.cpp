@@ -13,16 +13,19 @@
 #include "export/progress_meter.h"
 #include "export/script_procedure.h"
 #include "export/script_run.h"
-#include "export/upload_script.h"
 #include "log/log.h"
 #include "sysutil/events.h"
 
 namespace ferrix {
 namespace {
 
+// The statement numbers that its error reports give (Erl).
+constexpr int kSetMarker = 1, kStartLine = 2, kStartMeter = 3, kBusinessDay = 4, kSettleJournal = 5,
+              kRunExporter = 6, kShowMeter = 7, kEndScript = 8, kScriptOutcome = 9, kEndLine = 10;
+
 struct ExporterStep {
-  bool (*run)(const ExportSettings&);
-  int meterAfter;  // meter value once the exporter is done
+  bool (*run)(const ExportSettings&, ScriptRun&);
+  double meterAfter;  // meter value once the exporter is done
 };
 
 constexpr ExporterStep kExporters[] = {
@@ -32,21 +35,21 @@ constexpr ExporterStep kExporters[] = {
 
 constexpr int kMeterFullScale = 10;
 
-void ShowMeter(const ExportSettings& run, int value) {
+void ShowMeter(const ExportSettings& run, ProgressMeter& meter, double value) {
   if (run.QuietMode) return;
-  Meter().SetValue(value);
+  meter.SetValue(value);
   DoEvents();
 }
 
-void RunExporters(const ExportSettings& run, int& step) {
-  int meter = 0;
+void RunExporters(const ExportSettings& run, ScriptRun& scriptRun, int& step) {
+  double meter = 0;
   for (const ExporterStep& exporter : kExporters) {
-    step = 6;
-    if (!run.QuietMode) SetExporterMeterSpan(meter, exporter.meterAfter);
-    exporter.run(run);
-    SetExporterMeterSpan(0, 0);
-    step = 7;
-    ShowMeter(run, exporter.meterAfter);
+    step = kRunExporter;
+    if (!run.QuietMode) scriptRun.exporterSpan = {meter, exporter.meterAfter};
+    exporter.run(run, scriptRun);
+    scriptRun.exporterSpan = {};
+    step = kShowMeter;
+    ShowMeter(run, scriptRun.meter, exporter.meterAfter);
     meter = exporter.meterAfter;
   }
 }
@@ -54,8 +57,8 @@ void RunExporters(const ExportSettings& run, int& step) {
 // The business days whose rows or summaries the script carries, as runs of
 // days ("2024-01-05~2024-01-07, 2024-01-09"): a script that is lost is
 // replaced by resending them.
-std::string CoveredDays(const ExportSettings& run) {
-  std::set<int32_t> days = ThisRun().TouchedDays();
+std::string CoveredDays(const ExportSettings& run, const RunTally& tally) {
+  std::set<int32_t> days = tally.TouchedDays();
   const auto first = DateTime::Parse(run.DateFrom);
   const auto last = DateTime::Parse(run.DateTo);
   for (int32_t day = first ? first->days : 0; first && last && day <= last->days; ++day) {
@@ -72,57 +75,57 @@ std::string CoveredDays(const ExportSettings& run) {
   return text;
 }
 
-void MakeScript(ExportSettings& run, const GenerationMarker& setMarker, int& step) {
-  step = 1;
+void MakeScript(ExportSettings& run, const GenerationMarker& setMarker, ScriptRun& scriptRun,
+                int& step) {
+  step = kSetMarker;
   setMarker(NowDateTime().Format("yyyy-MM-dd hh:nn:ss"));
-  step = 2;
+  step = kStartLine;
   MsgFile("MakeSQL ... START", run.LogPath);
-  step = 3;
+  step = kStartMeter;
   if (!run.QuietMode) {
-    Meter().Start(kMeterFullScale);
+    scriptRun.meter.Start(kMeterFullScale);
     DoEvents();
   }
-  step = 4;
-  if (!run.ResendPeriod) Get_RDate(run);
-  step = 5;
-  UseScriptOf(run);
+  step = kBusinessDay;
+  if (!run.ResendPeriod) Get_RDate(run, scriptRun);
+  step = kSettleJournal;
   // A batch that stays unsettled must not be overwritten by a new one.
   if (!FinishJournaledBatch(run.MarkJournalPath, run.LogPath)) {
     throw Error(0, "a batch cut short is still journaled in " + run.MarkJournalPath);
   }
-  RunExporters(run, step);
-  step = 8;
-  Script().Write("# END #");
-  Script().Close();
-  step = 9;
-  if (ThisRun().sourceCount == 0) {
+  RunExporters(run, scriptRun, step);
+  step = kEndScript;
+  scriptRun.script.Write("# END #");
+  scriptRun.script.Close();
+  step = kScriptOutcome;
+  if (scriptRun.tally.sourceCount == 0) {
     std::remove(run.ScriptPath.c_str());
   } else {
-    MsgFile("MakeSQL ... 영업일 " + CoveredDays(run) + " ... " +
+    MsgFile("MakeSQL ... 영업일 " + CoveredDays(run, scriptRun.tally) + " ... " +
                 run.ScriptPath.substr(run.ScriptPath.rfind('/') + 1),
             run.LogPath);
   }
-  step = 10;
+  step = kEndLine;
   MsgFile("MakeSQL ... END", run.LogPath);
 }
 
 }  // namespace
 
-ScriptOutcome FX_MakeSQL(ExportSettings run, const GenerationMarker& setMarker) {
+ScriptOutcome FX_MakeSQL(ExportSettings run, const GenerationMarker& setMarker,
+                         ProgressMeter& meter) {
   int step = 0;
-  StartScriptRun();
-  const bool done =
-      RunTrapped(run.LogPath, "FX_MakeSQL", step, [&] { MakeScript(run, setMarker, step); });
-  SetExporterMeterSpan(0, 0);
+  ScriptRun scriptRun(run, meter);
+  const bool done = RunTrapped(scriptRun, run.LogPath, "FX_MakeSQL", step,
+                               [&] { MakeScript(run, setMarker, scriptRun, step); });
   try {
-    Script().Close();
+    scriptRun.script.Close();
   } catch (...) {
   }
   try {
     setMarker("");
   } catch (...) {
   }
-  return {done, ThisRun().sourceCount};
+  return {done, scriptRun.tally.sourceCount, scriptRun.failureCount};
 }
 
 }  // namespace ferrix

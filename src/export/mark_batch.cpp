@@ -5,7 +5,6 @@
 
 #include "db/statement.h"
 #include "export/mark_journal.h"
-#include "export/upload_script.h"
 #include "log/log.h"
 #include "sysutil/clock.h"
 
@@ -25,26 +24,27 @@ std::string UnchangedCondition(std::span<const std::string_view> columns) {
 
 }  // namespace
 
-MarkBatch::MarkBatch(Database& database, MarkScope scope, std::string journalPath,
-                     std::string runLogPath)
+MarkBatch::MarkBatch(Database& database, UploadScript& script, MarkScope scope,
+                     std::string journalPath, std::string runLogPath)
     : database_(database),
+      script_(script),
       scope_(scope),
       journalPath_(std::move(journalPath)),
       runLogPath_(std::move(runLogPath)),
-      batchStart_(Script().Length()),
+      batchStart_(script_.Length()),
       span_(database) {
-  Script().SetWriteOutGuard([this] { JournalUnfinishedLines(); });
+  script_.SetWriteOutGuard([this] { JournalUnfinishedLines(); });
 }
 
 MarkBatch::~MarkBatch() {
   if (!finished_) Abandon();
-  Script().SetWriteOutGuard(nullptr);
+  script_.SetWriteOutGuard(nullptr);
 }
 
 void MarkBatch::BeginRow(const Recordset& row, std::string_view table,
                          std::span<const std::string_view> unchanged) {
   if (rows_.empty()) openedAt_ = TickCount();
-  rows_.push_back({Script().Length(), marks_.size()});
+  rows_.push_back({script_.Length(), marks_.size()});
   rowOpen_ = true;
   rowTable_ = table;
   rowId_ = row.Bookmark();
@@ -115,7 +115,7 @@ std::string MarkBatch::RowName() const {
 }
 
 void MarkBatch::CutOpenRow() {
-  Script().TruncateTo(rows_.back().scriptLength);
+  script_.TruncateTo(rows_.back().scriptLength);
   marks_.resize(rows_.back().firstMark);
   rows_.pop_back();
   rowOpen_ = false;
@@ -135,7 +135,7 @@ void MarkBatch::Finish() {
 void MarkBatch::Commit() {
   span_.End();
   if (!marks_.empty()) Journal();
-  Script().Sync();
+  script_.Sync();
   std::optional<Error> refusal;
   if (!marks_.empty()) {
     try {
@@ -151,7 +151,7 @@ void MarkBatch::Commit() {
       }
       rows_.clear();
       marks_.clear();
-      Script().TruncateTo(batchStart_);
+      script_.TruncateTo(batchStart_);
       ClearJournal();
       throw;
     }
@@ -159,7 +159,7 @@ void MarkBatch::Commit() {
   ClearJournal();
   rows_.clear();
   marks_.clear();
-  batchStart_ = Script().Length();
+  batchStart_ = script_.Length();
   if (refusal && refusal->code() == kWriteConflict) {
     MsgFile("MakeSQL ... 바뀐 행 보류 ... " + std::string(refusal->what()), runLogPath_);
   } else if (refusal) {
@@ -169,7 +169,7 @@ void MarkBatch::Commit() {
 
 // Until the marks commit, the journal tells a later run how to finish them.
 void MarkBatch::Journal() {
-  JournaledBatch batch{database_.FileName(), Script().Path(), batchStart_, Script().Length(), {}};
+  JournaledBatch batch{database_.FileName(), script_.Path(), batchStart_, script_.Length(), {}};
   for (const PendingMark& mark : marks_) batch.marks.push_back({mark.sql, mark.values});
   JournalBatch(journalPath_, batch);
   journaled_ = true;
@@ -180,7 +180,7 @@ void MarkBatch::Journal() {
 void MarkBatch::JournalUnfinishedLines() {
   if (journaled_) return;
   JournalBatch(journalPath_,
-               {database_.FileName(), Script().Path(), batchStart_, kLinesUnfinished, {}});
+               {database_.FileName(), script_.Path(), batchStart_, kLinesUnfinished, {}});
   journaled_ = true;
 }
 
@@ -194,7 +194,7 @@ void MarkBatch::ClearJournal() {
 // after the cut: if the commit outlives the run, the next run must keep the
 // marks of the rows before the cut, not cut them back too.
 void MarkBatch::CutRowsFrom(size_t row) {
-  Script().TruncateTo(rows_[row].scriptLength);
+  script_.TruncateTo(rows_[row].scriptLength);
   marks_.resize(rows_[row].firstMark);
   rows_.resize(row);
   Journal();
@@ -243,7 +243,7 @@ void MarkBatch::CommitTransaction() {
 void MarkBatch::Abandon() {
   try {
     if (scope_ == MarkScope::Whole) {
-      Script().TruncateTo(batchStart_);
+      script_.TruncateTo(batchStart_);
       ClearJournal();
       span_.End();
       return;
@@ -252,7 +252,7 @@ void MarkBatch::Abandon() {
     Commit();
   } catch (...) {
     try {
-      Script().TruncateTo(batchStart_);
+      script_.TruncateTo(batchStart_);
       ClearJournal();
     } catch (...) {
       // The journal stays and the next run cuts the lines back.

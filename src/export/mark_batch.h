@@ -25,6 +25,7 @@
 #include "db/statement.h"
 #include "db/value.h"
 #include "export/read_span.h"
+#include "export/upload_script.h"
 #include "log/log.h"
 
 namespace ferrix {
@@ -56,10 +57,11 @@ enum class MarkScope { Rows, Whole };
 
 class MarkBatch {
  public:
-  // Call before the export writes its first statement. The batch waits in the
-  // journal at journalPath until its marks commit; rows held back because the
-  // till changed them are named in the run log at runLogPath.
-  MarkBatch(Database& database, MarkScope scope, std::string journalPath,
+  // Call before the export writes its first statement into script. The
+  // batch waits in the journal at journalPath until its marks commit; rows
+  // held back because the till changed them are named in the run log at
+  // runLogPath.
+  MarkBatch(Database& database, UploadScript& script, MarkScope scope, std::string journalPath,
             std::string runLogPath);
   // An export that did not reach Finish failed: the statements of the rows
   // that cannot be marked are cut from the script; with MarkScope::Rows the
@@ -120,6 +122,7 @@ class MarkBatch {
   PreparedStatement& Prepared(const std::string& sql);
 
   Database& database_;
+  UploadScript& script_;
   MarkScope scope_;
   std::string journalPath_;
   std::string runLogPath_;

@@ -12,7 +12,18 @@ class ProgressMeter {
   virtual void SetValue(double value) = 0;
 };
 
-ProgressMeter& Meter();
-void SetMeter(ProgressMeter* meter);  // nullptr restores the meter that does nothing
+class SilentMeter final : public ProgressMeter {
+ public:
+  void Start(int) override {}
+  void SetValue(double) override {}
+};
+
+// The meter values between which a part of the work moves the meter; from ==
+// to keeps it where it is. A span starts where the meter was last moved, so a
+// part with a second source never moves it back.
+struct MeterSpan {
+  double from = 0;
+  double to = 0;
+};
 
 }  // namespace ferrix

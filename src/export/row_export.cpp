@@ -3,22 +3,22 @@
 #include <utility>
 
 #include "export/script_procedure.h"
-#include "export/upload_script.h"
+#include "export/source_rows.h"
 #include "log/log.h"
 
 namespace ferrix {
 
-RowExport::RowExport(const ExportSettings& run, std::string procedure, std::string databasePath,
-                     const Steps& steps, std::string logLine)
+RowExport::RowExport(const ExportSettings& run, ScriptRun& scriptRun, std::string procedure,
+                     std::string databasePath, const Steps& steps, std::string logLine)
     : run_(run),
+      scriptRun_(scriptRun),
       procedure_(std::move(procedure)),
       databasePath_(std::move(databasePath)),
       steps_(steps),
       logLine_(std::move(logLine)) {}
 
 bool RowExport::Run() {
-  UseScriptOf(run_);
-  const bool done = RunTrapped(run_.LogPath, procedure_, step_, [this] { Export(); });
+  const bool done = RunTrapped(scriptRun_, run_.LogPath, procedure_, step_, [this] { Export(); });
   CleanUp();
   return done;
 }
@@ -31,7 +31,7 @@ void RowExport::Export() {
   step_ = steps_.openRows;
   rows_ = OpenRows(db_.get(), query);
   OpenMoreRows();
-  marks_.emplace(*db_, run_.ResendPeriod ? MarkScope::Whole : MarkScope::Rows,
+  marks_.emplace(*db_, scriptRun_.script, run_.ResendPeriod ? MarkScope::Whole : MarkScope::Rows,
                  run_.MarkJournalPath, run_.LogPath);
   step_ = steps_.periodRemoval;
   if (run_.ResendPeriod) WritePeriodRemovals();
@@ -44,7 +44,7 @@ void RowExport::Export() {
 }
 
 void RowExport::VisitSources() {
-  VisitSource(*rows_, [this] { ExportRowOrHoldBack(); });
+  VisitSource(scriptRun_, *rows_, [this] { ExportRowOrHoldBack(); });
 }
 
 void RowExport::ExportRowOrHoldBack() {
@@ -55,7 +55,8 @@ void RowExport::ExportRowOrHoldBack() {
     const Error refusal(e.code(), marks_->RowName() + " not sent: " + e.what());
     if (run_.ResendPeriod) throw refusal;  // its marks and lines stand only whole
     marks_->DropRow();
-    ReportScriptFailure(run_.LogPath, procedure_, {step_, refusal.code(), refusal.what()});
+    ReportScriptFailure(scriptRun_, run_.LogPath, procedure_,
+                        {step_, refusal.code(), refusal.what()});
   }
 }
 

@@ -13,6 +13,7 @@
 #include "db/jet.h"
 #include "export/export.h"
 #include "export/mark_batch.h"
+#include "export/script_run.h"
 
 namespace ferrix {
 
@@ -33,8 +34,8 @@ class RowExport {
   bool Run();
 
  protected:
-  RowExport(const ExportSettings& run, std::string procedure, std::string databasePath,
-            const Steps& steps, std::string logLine);
+  RowExport(const ExportSettings& run, ScriptRun& scriptRun, std::string procedure,
+            std::string databasePath, const Steps& steps, std::string logLine);
   virtual ~RowExport() = default;
   RowExport(const RowExport&) = delete;
   RowExport& operator=(const RowExport&) = delete;
@@ -60,6 +61,7 @@ class RowExport {
   bool OpenDatabase(std::unique_ptr<Database>& database, const std::string& path) const;
 
   const ExportSettings& run_;
+  ScriptRun& scriptRun_;
   int step_ = 0;
   std::unique_ptr<Database> db_;
   std::unique_ptr<Recordset> rows_;

@@ -4,7 +4,7 @@
 
 namespace ferrix {
 
-void ScriptRun::Touch(const Value& businessDay) {
+void RunTally::Touch(const Value& businessDay) {
   if (const auto* day = std::get_if<DateTime>(&businessDay.data())) {
     touchedDays_.insert(day->days);
   } else if (const auto* text = std::get_if<std::string>(&businessDay.data())) {
@@ -12,13 +12,9 @@ void ScriptRun::Touch(const Value& businessDay) {
   }
 }
 
-ScriptRun& ThisRun() {
-  static ScriptRun run;
-  return run;
-}
-
-void StartScriptRun() {
-  ThisRun() = ScriptRun();
+ScriptRun::ScriptRun(const ExportSettings& run, ProgressMeter& meter) : meter(meter) {
+  script.SetPath(run.ScriptPath);
+  script.SetStatementLimit(run.MaxStatementBytes);
 }
 
 }  // namespace ferrix

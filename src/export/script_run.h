@@ -1,6 +1,7 @@
-// What the exporters of one run share besides its ExportSettings: the
-// business days that the exported rows touch, the card fee table, read once
-// per run, and the count of sources that had rows.
+// The run of FX_MakeSQL, built by it and handed to each exporter: the upload
+// script, the run's tally, the progress meter and the count of error reports.
+// Everything an exporter changes besides the shop's files and the logs is
+// here, so two runs never share anything.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +11,16 @@
 #include <string>
 
 #include "db/value.h"
+#include "export/export.h"
+#include "export/progress_meter.h"
+#include "export/upload_script.h"
 
 namespace ferrix {
 
-class ScriptRun {
+// What the exporters learn on the way: the business days that the exported
+// rows touch, the card fee table, read once per run, and the count of sources
+// that had rows.
+class RunTally {
  public:
   // The business day of an exported row; nothing for a value that is no date.
   void Touch(const Value& businessDay);
@@ -30,9 +37,18 @@ class ScriptRun {
   std::set<int32_t> touchedDays_;
 };
 
-// The run of FX_MakeSQL under way.
-ScriptRun& ThisRun();
-// Forgets the previous run.
-void StartScriptRun();
+struct ScriptRun {
+  // The script at run.ScriptPath, with the run's statement limit.
+  ScriptRun(const ExportSettings& run, ProgressMeter& meter);
+
+  UploadScript script;
+  RunTally tally;
+  ProgressMeter& meter;
+  // Where VisitSource moves the meter while an exporter runs; an empty span
+  // (a quiet run, or between exporters) keeps it where it is.
+  MeterSpan exporterSpan;
+  // Error reports written by the run's procedures.
+  int failureCount = 0;
+};
 
 }  // namespace ferrix

@@ -5,16 +5,23 @@
 #include "export/card_item.h"
 #include "export/export.h"
 #include "export/head_office_text.h"
+#include "export/insert_statement.h"
 #include "export/mark_batch.h"
+#include "export/period.h"
 #include "export/row_export.h"
 #include "export/script_procedure.h"
 #include "export/script_run.h"
-#include "export/upload_script.h"
+#include "export/source_rows.h"
 
 namespace ferrix {
 namespace {
 
 const char* const kWeekdayNames[] = {"일", "월", "화", "수", "목", "금", "토"};
+
+// The statement numbers that its error reports give (Erl).
+constexpr int kBuildQuery = 1, kOpenData = 2, kOpenSales = 3, kVisitSales = 4, kReadSale = 5,
+              kWriteSale = 6, kWriteItems = 7, kWriteCards = 8, kMarkSale = 9, kSetMarks = 10,
+              kLogLine = 11;
 
 // What a sale row needs before its statements are built.
 struct SaleFacts {
@@ -24,9 +31,11 @@ struct SaleFacts {
 
 class SellingExport final : public RowExport {
  public:
-  explicit SellingExport(const ExportSettings& run)
-      : RowExport(run, "MakeSQL_Selling", run.DataDbPath, {1, 2, 3, 3, 4, 10, 11},
-                  "MakeSQL ... (1) Selling") {}
+  SellingExport(const ExportSettings& run, ScriptRun& scriptRun)
+      : RowExport(
+            run, scriptRun, "MakeSQL_Selling", run.DataDbPath,
+            {kBuildQuery, kOpenData, kOpenSales, kOpenSales, kVisitSales, kSetMarks, kLogLine},
+            "MakeSQL ... (1) Selling") {}
 
  private:
   std::string SourceQuery() const override;
@@ -44,8 +53,8 @@ class SellingExport final : public RowExport {
 };
 
 void SellingExport::WritePeriodRemovals() {
-  Script().Write(PeriodRemoval(run_, "SellingTB", "SL"));
-  Script().Write(PeriodRemoval(run_, "Selling_ItemTB", "SLI"));
+  scriptRun_.script.Write(PeriodRemoval(run_, "SellingTB", "SL"));
+  scriptRun_.script.Write(PeriodRemoval(run_, "Selling_ItemTB", "SLI"));
 }
 
 std::string SellingExport::SourceQuery() const {
@@ -57,20 +66,20 @@ std::string SellingExport::SourceQuery() const {
 }
 
 void SellingExport::ExportRow() {
-  step_ = 5;
+  step_ = kReadSale;
   marks_->BeginRow(*rows_, "Selling", kChangeColumns);
   const SaleFacts facts = ReadFacts();
   const int32_t saleId = ToLng(rows_->Field("S_ID"));
   const bool changed = !run_.ResendPeriod && ToBool(rows_->Field("cc_upload"));
-  step_ = 6;
-  Script().Write((changed ? EarlierCopyRemovals(saleId) : "") + SaleInsert(facts));
-  step_ = 7;
+  step_ = kWriteSale;
+  scriptRun_.script.Write((changed ? EarlierCopyRemovals(saleId) : "") + SaleInsert(facts));
+  step_ = kWriteItems;
   ExportItems(saleId);
-  step_ = 8;
+  step_ = kWriteCards;
   if (changed) ExportCards(saleId);
-  step_ = 9;
+  step_ = kMarkSale;
   marks_->Mark(*rows_, "Selling", {{"c_upload", kUploaded}, {"cc_upload", 0}});
-  ThisRun().Touch(rows_->Field("rDate"));
+  scriptRun_.tally.Touch(rows_->Field("rDate"));
   marks_->EndRow();
 }
 
@@ -191,19 +200,16 @@ void SellingExport::ExportItems(int32_t saleId) {
       "SELECT Selling_Item.*, Set_Menu1.name as MenuName  FROM Selling_Item Left Join Set_Menu1 "
       "ON Selling_Item.sm1_id = Set_Menu1.sm1_id  WHERE s_id = ?",
       dbOpenDynaset, {saleId});
-  VisitRows(*items, [&] { Script().Write(ItemInsert(*items)); });
+  VisitRows(*items, [&] { scriptRun_.script.Write(ItemInsert(*items)); });
   items->Close();
 }
 
 void SellingExport::ExportCards(int32_t saleId) {
-  std::unique_ptr<Recordset> cards =
-      OpenRows(db_.get(), std::string(kCardQueryColumns) +
-                              "       [no] as sNo, is_cancel, kind, kind2, is_credit, c_upload, "
-                              "void, SignName, cc_upload"
-                              "  FROM Credit2  Where s_id=?",
-                   dbOpenDynaset, {saleId});
+  std::unique_ptr<Recordset> cards = OpenRows(
+      db_.get(), std::string(kCardQueryColumns) + ", cc_upload  FROM Credit2  Where s_id=?",
+      dbOpenDynaset, {saleId});
   VisitRows(*cards, [&] {
-    Script().Write(CardItemInsert(run_, *cards, SignNameForm::AbsoluteNumber));
+    scriptRun_.script.Write(CardItemInsert(run_, scriptRun_, *cards, SignNameForm::AbsoluteNumber));
     marks_->Mark(*cards, "Credit2", {{"c_upload", kUploaded}});
   });
   cards->Close();
@@ -211,8 +217,8 @@ void SellingExport::ExportCards(int32_t saleId) {
 
 }  // namespace
 
-bool MakeSQL_Selling(const ExportSettings& run) {
-  return SellingExport(run).Run();
+bool MakeSQL_Selling(const ExportSettings& run, ScriptRun& scriptRun) {
+  return SellingExport(run, scriptRun).Run();
 }
 
 }  // namespace ferrix

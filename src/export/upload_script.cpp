@@ -145,9 +145,4 @@ void UploadScript::Fail(int error) {
   throw Error(failure_, std::strerror(failure_));
 }
 
-UploadScript& Script() {
-  static UploadScript script;
-  return script;
-}
-
 }  // namespace ferrix

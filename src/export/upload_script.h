@@ -72,9 +72,6 @@ class UploadScript {
   int failure_ = 0;  // errno of the first failure since the file was opened
 };
 
-// The one upload script of the process.
-UploadScript& Script();
-
 // The longest value that can stand in a statement of limit bytes: a character
 // takes no less than a quarter of its bytes in memory (UTF-8) in the script's
 // code page (a "?" for one of four bytes), so a longer value cannot fit.

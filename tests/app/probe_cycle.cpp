@@ -10,7 +10,6 @@
 #include "app/run_cycle.h"
 #include "app/version.h"
 #include "app/window.h"
-#include "export/progress_meter.h"
 
 namespace ferrix {
 
@@ -27,8 +26,8 @@ void Form_Activate(RunContext& c, CycleView& view) {
   std::fflush(stdout);
   if (!form.shown()) return;
   view.SetVersionCaption(VersionCaption());
-  Meter().Start(10);
-  Meter().SetValue(4);
+  view.Meter().Start(10);
+  view.Meter().SetValue(4);
   while (form.shown()) Fl::wait(0.1);
 }
 

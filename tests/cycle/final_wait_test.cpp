@@ -33,6 +33,10 @@ class NoView final : public CycleView {
  public:
   void SetVersionCaption(const std::string&) override {}
   void Unload() override {}
+  ProgressMeter& Meter() override { return meter_; }
+
+ private:
+  SilentMeter meter_;
 };
 
 class FinalWait : public ::testing::Test {

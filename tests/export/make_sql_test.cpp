@@ -14,8 +14,8 @@
 #include "db/convert.h"
 #include "export/export.h"
 #include "export/progress_meter.h"
-#include "export/script_procedure.h"
 #include "export/script_run.h"
+#include "export/source_rows.h"
 #include "support/shop_fixture.h"
 
 namespace ferrix::test {
@@ -88,6 +88,7 @@ TEST_F(MakeSqlTest, WithoutSourceRowsTheScriptIsDeletedInBothModes) {
     EXPECT_TRUE(outcome.done);
     EXPECT_FALSE(ScriptExists());
     EXPECT_EQ(outcome.sourceCount, 0);
+    EXPECT_EQ(outcome.failureCount, 0);
     EXPECT_EQ(RunLog(),
               "14:30:05 MakeSQL ... START\r\n"
               "14:30:05 MakeSQL ... (1) Selling\r\n"
@@ -119,10 +120,9 @@ class RecordingMeter : public ProgressMeter {
 TEST_F(MakeSqlTest, MeterMovesThroughTheExportersUnlessQuiet) {
   InsertSales(2);
   RecordingMeter meter(marker_);
-  SetMeter(&meter);
   run_.QuietMode = false;
 
-  EXPECT_TRUE(MakeScript().done);
+  EXPECT_TRUE(MakeScript(meter).done);
 
   // Two sales move it halfway and then all the way to the sales export's 4.
   EXPECT_EQ(meter.calls,
@@ -135,7 +135,7 @@ TEST_F(MakeSqlTest, MeterMovesThroughTheExportersUnlessQuiet) {
   meter.calls.clear();
   run_.QuietMode = true;
   Exec(DataDb(), "UPDATE Selling SET c_upload = 0");
-  EXPECT_TRUE(MakeScript().done);
+  EXPECT_TRUE(MakeScript(meter).done);
   EXPECT_TRUE(meter.calls.empty());
   EXPECT_EQ(LineCount("Insert Into SellingTB"), 4);
 }
@@ -146,10 +146,9 @@ TEST_F(MakeSqlTest, ExporterWithTwoSourcesNeverMovesTheMeterBack) {
        "(2, 4, '2024-03-15');"
        "INSERT INTO employee_item_deleted VALUES (7), (8)");
   RecordingMeter meter(marker_);
-  SetMeter(&meter);
   run_.QuietMode = false;
 
-  EXPECT_TRUE(MakeScript().done);
+  EXPECT_TRUE(MakeScript(meter).done);
 
   // The attendance entries take it from 8 to 9; the deleted entries leave it there.
   EXPECT_EQ(meter.calls,
@@ -180,7 +179,9 @@ TEST_F(MakeSqlTest, BusinessDayFollowsTheStartHour) {
     clock_ = c.clock;
     run_.DateFrom = run_.DateTo = "";
 
-    EXPECT_TRUE(Get_RDate(run_));
+    SilentMeter meter;
+    ScriptRun scriptRun(run_, meter);
+    EXPECT_TRUE(Get_RDate(run_, scriptRun));
     EXPECT_EQ(run_.DateFrom, c.expected);
     EXPECT_EQ(run_.DateTo, c.expected);
   }
@@ -220,9 +221,12 @@ TEST_F(MakeSqlTest, BusinessDayFailureKeepsThePeriod) {
     Exec(ConfigDb(), c.setup);
     run_.DateFrom = run_.DateTo = "2024-01-01";
 
-    EXPECT_FALSE(Get_RDate(run_));
+    SilentMeter meter;
+    ScriptRun scriptRun(run_, meter);
+    EXPECT_FALSE(Get_RDate(run_, scriptRun));
     EXPECT_EQ(run_.DateFrom, "2024-01-01");
     EXPECT_TRUE(Logged(c.report)) << RunLog();
+    EXPECT_EQ(scriptRun.failureCount, 1);
   }
 }
 
@@ -387,7 +391,9 @@ TEST_F(MakeSqlTest, PeriodBoundThatIsNotADateWritesNothing) {
   run_.DateFrom = "2024-03-01";
   run_.DateTo = "2024-03-1'";
 
-  EXPECT_TRUE(MakeScript().done);
+  const ScriptOutcome outcome = MakeScript();
+  EXPECT_TRUE(outcome.done);
+  EXPECT_EQ(outcome.failureCount, 5);  // each exporter's report
 
   EXPECT_FALSE(ScriptExists());
   EXPECT_TRUE(MarkedSaleIds().empty());
@@ -425,18 +431,19 @@ class CountingRows : public Recordset {
 
 // A backlog beyond a 16-bit count would otherwise fail at every run.
 TEST(VisitSourceTest, BacklogBeyondSixteenBitsIsVisitedWhole) {
-  StartScriptRun();
+  SilentMeter meter;
+  ScriptRun scriptRun(ExportSettings(), meter);
   for (int64_t rows : {int64_t{32768}, int64_t{70000}}) {
     CountingRows source(rows);
     std::vector<int64_t> visited;
-    VisitSource(source, [&] { visited.push_back(ToLng(source.Field("row"))); });
+    VisitSource(scriptRun, source, [&] { visited.push_back(ToLng(source.Field("row"))); });
 
     ASSERT_EQ(visited.size(), static_cast<size_t>(rows));
     EXPECT_EQ(visited.front(), 0);
     EXPECT_EQ(visited.back(), rows - 1);
     EXPECT_TRUE(source.Eof());
   }
-  EXPECT_EQ(ThisRun().sourceCount, 2);
+  EXPECT_EQ(scriptRun.tally.sourceCount, 2);
 }
 
 }  // namespace

@@ -4,56 +4,48 @@
 #include <gtest/gtest.h>
 
 #include "export/daily_export.h"
+#include "export/progress_meter.h"
 #include "export/script_run.h"
-#include "export/upload_script.h"
+#include "support/golden_file.h"
 #include "support/shop_fixture.h"
-#include "sysutil/text_codec.h"
 
 namespace ferrix::test {
 namespace {
 
 constexpr char kEndLine[] = "14:30:05 MakeSQL ... (6) DailyDataTB\r\n";
 
-std::string Golden(const std::string& name) {
-  return ReadFile(std::string(FERRIX_SOURCE_DIR) + "/tests/data/settlement/" + name);
-}
-
 class DailyExport : public ShopTest {
  protected:
   DailyExport() { LoadFixtureDays(); }
-  ~DailyExport() override { CloseScript(); }
 
+  // The daily export alone, in a run of its own; its tally kept in tally_.
   bool Export(const std::string& from, const std::string& to) {
     run_.DateFrom = from;
     run_.DateTo = to;
-    const bool done = MakeSQL_DailyDataTB(run_);
-    CloseScript();
+    SilentMeter meter;
+    ScriptRun scriptRun(run_, meter);
+    const bool done = MakeSQL_DailyDataTB(run_, scriptRun);
+    try {
+      scriptRun.script.Close();
+    } catch (...) {
+    }
+    tally_ = scriptRun.tally;
     return done;
   }
 
-  static void CloseScript() {
-    try {
-      Script().Close();
-    } catch (...) {
-    }
+  // The whole script, byte for byte, against its CP949 file in tests/data/settlement.
+  void ExpectScript(const std::string& golden) const {
+    ExpectGolden("settlement/" + golden, ReadFile(run_.ScriptPath));
   }
 
-  // The whole script, byte for byte, against a hand-written CP949 file.
-  void ExpectScript(const std::string& golden) const {
-    const std::string expected = Golden(golden);
-    ASSERT_FALSE(expected.empty()) << golden;
-    const std::string actual = ReadFile(run_.ScriptPath);
-    EXPECT_EQ(FromAnsi(actual), FromAnsi(expected)) << golden;
-    EXPECT_TRUE(actual == expected) << golden << ": the bytes differ";
-  }
+  RunTally tally_;
 };
 
 TEST_F(DailyExport, OneDayIsARemovalAndAnInsert) {
-  const int32_t sources = ThisRun().sourceCount;
   EXPECT_TRUE(Export("2009-03-14", "2009-03-14"));
   ExpectScript("one_day.sql");
   EXPECT_EQ(RunLog(), kEndLine);
-  EXPECT_EQ(ThisRun().sourceCount, sources);
+  EXPECT_EQ(tally_.sourceCount, 0);
 }
 
 TEST_F(DailyExport, ThreeDaysInDateOrderEachWithItsFigures) {
@@ -116,8 +108,8 @@ TEST_F(DailyExport, ExampleLineOfADay) {
   run_.Sangho = "Shop";
   run_.Chairman = "Owner";
   const DailyFigures figures{.CashboxOpen = 3, .CashSale = -20, .CashIn = 150};
-  EXPECT_EQ(DailyDataInsert(run_, DateTime::FromParts(2009, 3, 14), figures) + "\r\n",
-            Golden("example_line.sql"));
+  ExpectGolden("settlement/example_line.sql",
+               DailyDataInsert(run_, DateTime::FromParts(2009, 3, 14), figures) + "\r\n");
 }
 
 }  // namespace

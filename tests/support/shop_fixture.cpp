@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "export/progress_meter.h"
 #include "log/log.h"
+#include "support/golden_file.h"
 #include "support/sqlite_file.h"
 #include "sysutil/text_codec.h"
 
@@ -11,16 +11,6 @@ namespace ferrix::test {
 namespace {
 
 const std::string kSourceDir = FERRIX_SOURCE_DIR;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  lines.push_back(text.substr(start));
-  return lines;
-}
 
 }  // namespace
 
@@ -45,7 +35,6 @@ ShopTest::ShopTest() {
 
 ShopTest::~ShopTest() {
   SetWallClock({});
-  SetMeter(nullptr);
   ConfigureDebugLog("", 0);
 }
 
@@ -79,7 +68,13 @@ void ShopTest::SetClock(int year, int month, int day, int hour, int minute, int 
 }
 
 ScriptOutcome ShopTest::MakeScript() {
-  return FX_MakeSQL(run_, [this](const std::string& text) { marker_ = text; });
+  SilentMeter meter;
+  return MakeScript(meter);
+}
+
+ScriptOutcome ShopTest::MakeScript(ProgressMeter& meter) {
+  return FX_MakeSQL(
+      run_, [this](const std::string& text) { marker_ = text; }, meter);
 }
 
 bool ShopTest::ScriptExists() const {
@@ -109,12 +104,7 @@ std::vector<int> ShopTest::ScriptIds(const std::string& lineStart,
 }
 
 void ShopTest::ExpectGoldenScript(const std::string& name) const {
-  const std::string expected = ReadFile(kSourceDir + "/tests/data/export/" + name);
-  ASSERT_FALSE(expected.empty()) << name;
-  const std::string actual = ScriptBytes();
-  // Line by line first, readable in UTF-8; then every byte.
-  EXPECT_EQ(Lines(FromAnsi(actual)), Lines(FromAnsi(expected))) << name;
-  EXPECT_TRUE(actual == expected) << name << ": the bytes differ";
+  ExpectGolden("export/" + name, ScriptBytes());
 }
 
 }  // namespace ferrix::test

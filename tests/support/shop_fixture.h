@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "export/export.h"
+#include "export/progress_meter.h"
 #include "support/temp_folder.h"
 #include "sysutil/clock.h"
 
@@ -39,6 +40,7 @@ class ShopTest : public ::testing::Test {
 
   // FX_MakeSQL on run_, its generation marker kept in marker_.
   ScriptOutcome MakeScript();
+  ScriptOutcome MakeScript(ProgressMeter& meter);
 
   std::string ScriptBytes() const { return ReadFile(run_.ScriptPath); }
   bool ScriptExists() const;
