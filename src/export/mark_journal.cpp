@@ -8,8 +8,8 @@
 #include <optional>
 #include <sstream>
 
-#include "db/engine.h"
 #include "db/jet.h"
+#include "db/statement.h"
 #include "log/log.h"
 #include "sysutil/file.h"
 #include "sysutil/path.h"
@@ -110,12 +110,7 @@ void SetMarks(const JournaledBatch& batch, const std::string& runLogPath) {
   database->BeginTrans();
   try {
     for (const JournaledMark& mark : batch.marks) {
-      engine::Statement statement = engine::Prepare(database->handle(), mark.sql);
-      for (size_t i = 0; i < mark.values.size(); ++i) {
-        engine::Bind(statement.get(), static_cast<int>(i + 1), mark.values[i]);
-      }
-      while (engine::Step(statement.get())) {
-      }
+      PreparedStatement(*database, mark.sql).Run(mark.values);
     }
     database->CommitTrans();
   } catch (...) {
