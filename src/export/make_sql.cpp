@@ -1,7 +1,6 @@
 // The control of script generation: the generation marker, the export
 // period, the exporters in their fixed order, and the end of the script.
 #include <cstdint>
-#include <cstdio>
 #include <iterator>
 #include <set>
 #include <string>
@@ -16,6 +15,7 @@
 #include "export/upload_script.h"
 #include "log/log.h"
 #include "sysutil/events.h"
+#include "sysutil/file.h"
 
 namespace ferrix {
 namespace {
@@ -96,7 +96,7 @@ void MakeScript(ExportSettings& run, const GenerationMarker& setMarker, int& ste
   Script().Close();
   step = 9;
   if (ThisRun().sourceCount == 0) {
-    std::remove(run.ScriptPath.c_str());
+    RemoveFile(run.ScriptPath);
   } else {
     MsgFile("MakeSQL ... 영업일 " + CoveredDays(run) + " ... " +
                 run.ScriptPath.substr(run.ScriptPath.rfind('/') + 1),
