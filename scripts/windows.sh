@@ -78,7 +78,7 @@ rm -rf "$smoke"
 mkdir -p "$smoke"
 pids=()
 cleanup() {
-  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  [ -z "${WINEPREFIX:-}" ] || /usr/lib/wine/wineserver -k 2>/dev/null || true
   kill "${pids[@]}" 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -196,9 +196,10 @@ echo "== run log (Windows)"
 run_log "$windows_shop"
 expect_status "the Windows run" 0
 # What a scheduler or an operator's redirect reads, though no console is open.
-grep -q '^Ferrix\.exe \.\.\. SUMMARY rows .* | sent 1 | waiting 0' "$windows_shop.out" ||
-  fail "no summary on standard output: $(cat "$windows_shop.out")"
-grep -qx 'Ferrix\.exe \.\.\. EXIT 0' "$windows_shop.out" || fail "no exit line on standard output"
+printed=$(tr -d '\r' <"$windows_shop.out")
+grep -q '^Ferrix\.exe \.\.\. SUMMARY rows .* | sent 1 | waiting 0$' <<<"$printed" ||
+  fail "no summary on standard output: $printed"
+grep -qx 'Ferrix\.exe \.\.\. EXIT 0' <<<"$printed" || fail "no exit line on standard output: $printed"
 run_windows "$windows_shop" --status
 expect_status "--status" 0
 grep -q . "$windows_shop.out" || fail "--status printed nothing"
