@@ -62,8 +62,9 @@ make_package() {
   local staging=$build/package f
   rm -rf "$staging" "$package"
   mkdir -p "$staging"
-  cp "$build/src/app/ferrix.exe" "$build/src/app/gzip.exe" contrib/windows/ferrix-task.xml \
-    contrib/windows/install.ps1 "$staging/"
+  # The build keeps its debug information; the shop gets the programs without.
+  for f in ferrix.exe gzip.exe; do x86_64-w64-mingw32-strip -o "$staging/$f" "$build/src/app/$f"; done
+  cp contrib/windows/ferrix-task.xml contrib/windows/install.ps1 "$staging/"
   # Notepad and the INI reader of Windows expect CRLF; the README's BOM tells
   # Notepad it is UTF-8.
   for f in ftp.ini iniUPLOAD.ini; do sed 's/$/\r/' "contrib/windows/$f" >"$staging/$f"; done
@@ -157,6 +158,7 @@ exec {xvfb}< <(exec Xvfb -displayfd 1 -screen 0 640x400x24 -nolisten tcp 2>/dev/
 pids+=($!)
 read -r display <&"$xvfb"
 export DISPLAY=:$display
+mkdir -p "$WINEPREFIX"
 /usr/lib/wine/wineserver -p
 "$wine" wineboot -u >/dev/null 2>&1 || true
 
