@@ -84,8 +84,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Every shop's last business day is today as the script started, so that
-# shops made on either side of midnight hold the same rows.
+# The demo shops' business day starts at midnight, and a run takes its day
+# from the clock: the two runs compared (seconds apart) must not straddle
+# midnight, so a start in its last two minutes waits for it. Every shop's last
+# business day is then that day.
+to_midnight=$(($(date -d 'tomorrow 00:00' +%s) - $(date +%s)))
+if ((to_midnight < 120)); then
+  echo "== waiting ${to_midnight} s for midnight"
+  sleep $((to_midnight + 1))
+fi
 day=$(date +%F)
 password=$(head -c 12 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')
 
