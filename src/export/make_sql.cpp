@@ -1,7 +1,6 @@
 // The control of script generation: the generation marker, the export
 // period, the exporters in their fixed order, and the end of the script.
 #include <cstdint>
-#include <cstdio>
 #include <iterator>
 #include <set>
 #include <string>
@@ -15,6 +14,7 @@
 #include "export/script_run.h"
 #include "log/log.h"
 #include "sysutil/events.h"
+#include "sysutil/file.h"
 
 namespace ferrix {
 namespace {
@@ -99,7 +99,7 @@ void MakeScript(ExportSettings& run, const GenerationMarker& setMarker, ScriptRu
   scriptRun.script.Close();
   step = kScriptOutcome;
   if (scriptRun.tally.sourceCount == 0) {
-    std::remove(run.ScriptPath.c_str());
+    RemoveFile(run.ScriptPath);
   } else {
     MsgFile("MakeSQL ... 영업일 " + CoveredDays(run, scriptRun.tally) + " ... " +
                 run.ScriptPath.substr(run.ScriptPath.rfind('/') + 1),

@@ -141,6 +141,23 @@ TEST(File, FoldersAndFilesWithHangulNames) {
   EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(path)));
 }
 
+// A name that is not UTF-8 (a CP949 setting read as it stands) is no reason
+// to throw: the file calls and the standard library's name the same file.
+TEST(File, NameThatIsNotUtf8StillNamesOneFile) {
+  test::TempFolder folder;
+  const std::string path = folder / "\xB8\xC5\xC0\xE5.txt";
+
+  std::filesystem::path name;
+  ASSERT_NO_THROW(name = PathFromUtf8(path));
+  EXPECT_EQ(WriteOwnerOnlyFile(path, "x"), 0);
+  EXPECT_TRUE(std::filesystem::exists(name));
+  std::string back;
+  ASSERT_NO_THROW(back = Utf8FromPath(name));
+  EXPECT_EQ(FileSize(back), 1);
+  EXPECT_EQ(RemoveFile(path), 0);
+  EXPECT_FALSE(std::filesystem::exists(name));
+}
+
 // The single-instance lock: a second holder, even in the same process, is
 // turned away and the first one's line stays readable.
 TEST(File, AProcessLockTurnsAwayASecondHolder) {
