@@ -4,17 +4,35 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
+sanitize=$([ "${FERRIX_SKIP_SANITIZE:-0}" = 1 ] && echo 0 || echo 1)
 
-run_suite() {  # build folder, extra CMake arguments...
+configure() {  # build folder, extra CMake arguments...
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  # Most tests wait on servers and timeouts more than they compute.
-  ctest --test-dir "$dir" --output-on-failure -j $((jobs * 2))
 }
 
-run_suite build
-if [ "${FERRIX_SKIP_SANITIZE:-0}" != 1 ]; then
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    run_suite build-sanitize -DFERRIX_SANITIZE=ON
+run_tests() {  # build folder
+  # Most tests wait on servers and timeouts more than they compute.
+  ctest --test-dir "$1" --output-on-failure -j $((jobs * 2))
+}
+
+configure build
+cmake --build build -j "$jobs"
+if ((sanitize)); then
+  # The sanitizer build takes the processor time that the plain tests leave
+  # while they wait: at the lowest priority, so that it never holds them up.
+  configure build-sanitize -DFERRIX_SANITIZE=ON
+  nice -n 19 cmake --build build-sanitize -j "$jobs" >build-sanitize/build.log 2>&1 &
+  sanitize_build=$!
 fi
+plain_tests=0
+run_tests build || plain_tests=$?
+if ((sanitize)); then
+  if ! wait "$sanitize_build"; then
+    cat build-sanitize/build.log
+    exit 1
+  fi
+  ((plain_tests == 0)) || exit "$plain_tests"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-sanitize
+fi
+exit "$plain_tests"

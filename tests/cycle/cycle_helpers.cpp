@@ -20,6 +20,14 @@ bool MakeShop(const std::string& folder, const std::string& options) {
   return std::system(command.c_str()) == 0;
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = text.find('\n', start)) != text.npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
 void InstallScript(const std::string& path, const std::string& script) {
   WriteFile(path, script);
   chmod(path.c_str(), 0755);

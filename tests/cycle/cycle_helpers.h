@@ -26,6 +26,9 @@ void InstallScript(const std::string& path, const std::string& script);
 // changed nothing.
 std::map<std::string, std::string> Snapshot(const std::string& folder);
 
+// The lines of text, each without its '\n'; a last line without one is left out.
+std::vector<std::string> Lines(const std::string& text);
+
 // text as gzip data (zlib).
 std::string GzipBytes(const std::string& text);
 

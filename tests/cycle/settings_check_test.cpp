@@ -97,14 +97,6 @@ class SettingsCheck : public testing::TestWithParam<CheckCase> {
   TempFolder serverRoot_;
 };
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (size_t start = 0, end; (end = text.find('\n', start)) != text.npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
-
 TEST_P(SettingsCheck, OneLinePerCheckAndNothingChanges) {
   const CheckCase& c = GetParam();
   std::optional<FtpServerProcess> ftp;

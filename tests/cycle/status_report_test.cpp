@@ -58,14 +58,6 @@ const std::string kOldRunLog = "09:30:00 " + kDashes +
                                "09:40:00 Ferrix.exe ... " +
                                kNotStarted + "\r\n";
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (size_t start = 0, end; (end = text.find('\n', start)) != text.npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
-
 class StatusReport : public testing::Test {
  protected:
   StatusReport() {

@@ -9,6 +9,7 @@
 
 #include "db/convert.h"
 #include "log/log.h"
+#include "raised_code.h"
 #include "support/sqlite_file.h"
 #include "support/temp_folder.h"
 #include "sysutil/text_codec.h"
@@ -16,15 +17,7 @@
 namespace ferrix {
 namespace {
 
-// The code of the ferrix::Error an action raises, or -1 when it raises none.
-long RaisedCode(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& error) {
-    return error.code();
-  }
-  return -1;
-}
+using test::RaisedCode;
 
 class JetTest : public ::testing::Test {
  protected:

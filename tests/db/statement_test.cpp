@@ -10,20 +10,14 @@
 #include <memory>
 
 #include "db/checked.h"
+#include "raised_code.h"
 #include "support/sqlite_file.h"
 #include "support/temp_folder.h"
 
 namespace ferrix {
 namespace {
 
-long RaisedCode(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& error) {
-    return error.code();
-  }
-  return -1;
-}
+using test::RaisedCode;
 
 class StatementTest : public ::testing::Test {
  protected:

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "process_lookup.h"
 #include "support/temp_folder.h"
 #include "sysutil/clock.h"
 #include "sysutil/error.h"
@@ -55,17 +56,6 @@ std::string UniqueName() {
   return "fxw" + std::to_string(CurrentProcessId() % 1000000) + ".exe";
 }
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-int32_t Find(const std::string& name) {
-  return IsProcessExist(name, [](const std::string&, const Failure& failure) {
-    ADD_FAILURE() << "process list: " << failure.description;
-  });
-}
-
 // Windows builds one command line from the arguments and the child splits it
 // again: spaces, quotes, backslashes and Hangul must come through whole.
 TEST_F(ChildTest, ArgumentsAndInputArriveWhole) {
@@ -102,13 +92,13 @@ TEST_F(ChildTest, ARunningChildIsFoundByNameAndKilled) {
   ChildProcess child = Start(name, 60000, 0);
   EXPECT_FALSE(child.HasEnded());
   EXPECT_EQ(child.EndText(), "still running");
-  EXPECT_EQ(Find(Upper(name)), child.id());
-  EXPECT_EQ(Find(name.substr(1)), 0) << "whole names only";
+  EXPECT_EQ(test::FindProcess(test::UpperCase(name)), child.id());
+  EXPECT_EQ(test::FindProcess(name.substr(1)), 0) << "whole names only";
 
   KillProcess(child.id());
   AwaitEnd(child);
   EXPECT_FALSE(child.Succeeded());
-  EXPECT_EQ(Find(name), 0);
+  EXPECT_EQ(test::FindProcess(name), 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "process_lookup.h"
 #include "support/temp_folder.h"
 
 extern char** environ;
@@ -63,30 +64,18 @@ class ProcessTest : public ::testing::Test {
   std::vector<pid_t> children_;
 };
 
-// The look-up as the program makes it; an unreadable process list fails the test.
-int32_t Find(const std::string& name) {
-  return IsProcessExist(name, [](const std::string&, const Failure& failure) {
-    ADD_FAILURE() << "process list: " << failure.description;
-  });
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 TEST_F(ProcessTest, FindsTheProcessWhateverTheLetterCase) {
   const std::string name = UniqueName("fx");
-  const pid_t child = Start(Upper(name));
+  const pid_t child = Start(test::UpperCase(name));
 
-  EXPECT_EQ(Find(name), child);
-  EXPECT_EQ(Find(Upper(name)), child);
+  EXPECT_EQ(test::FindProcess(name), child);
+  EXPECT_EQ(test::FindProcess(test::UpperCase(name)), child);
 }
 
 TEST_F(ProcessTest, FindsGzipStartedUnderAnUpperCaseName) {
   const pid_t child = Start("GZIP.EXE");
 
-  const int32_t id = Find("gzip.exe");
+  const int32_t id = test::FindProcess("gzip.exe");
   // A gzip.exe that another test started earlier would come first.
   EXPECT_TRUE(id == child || (id > 0 && id < child)) << id << " " << child;
 }
@@ -95,9 +84,9 @@ TEST_F(ProcessTest, ComparesWholeNamesOnly) {
   const std::string name = UniqueName("fy");
   Start("x" + name);
 
-  EXPECT_EQ(Find(name), 0);
-  EXPECT_EQ(Find(name.substr(1)), 0);
-  EXPECT_EQ(Find(""), 0);
+  EXPECT_EQ(test::FindProcess(name), 0);
+  EXPECT_EQ(test::FindProcess(name.substr(1)), 0);
+  EXPECT_EQ(test::FindProcess(""), 0);
 }
 
 TEST_F(ProcessTest, TheLowestIdOfTwoCopiesWins) {
@@ -106,7 +95,7 @@ TEST_F(ProcessTest, TheLowestIdOfTwoCopiesWins) {
   std::filesystem::remove(folder_ / name);
   const pid_t second = Start(name);
 
-  EXPECT_EQ(Find(name), std::min(first, second));
+  EXPECT_EQ(test::FindProcess(name), std::min(first, second));
 }
 
 TEST_F(ProcessTest, AKilledProcessIsNoLongerFound) {
@@ -115,9 +104,9 @@ TEST_F(ProcessTest, AKilledProcessIsNoLongerFound) {
 
   KillProcess(child);
   WaitUntilZombie(child);
-  EXPECT_EQ(Find(name), 0) << "a zombie is not running";
+  EXPECT_EQ(test::FindProcess(name), 0) << "a zombie is not running";
   Reap(child);
-  EXPECT_EQ(Find(name), 0);
+  EXPECT_EQ(test::FindProcess(name), 0);
 
   KillProcess(child);  // gone: returns quietly
 }

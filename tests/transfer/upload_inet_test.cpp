@@ -92,7 +92,7 @@ void ExpectFailureWithReason(const std::vector<std::string>& runLog) {
   EXPECT_THAT(runLog.back(), Not(HasSubstr(kPassword)));
 }
 
-struct FailureCase {
+struct InetFailureCase {
   const char* name;
   const char* mode;  // server behaviour; nullptr: no server listens
   const char* serverPassword;
@@ -103,10 +103,10 @@ struct FailureCase {
 };
 
 class UploadInetFailureTest : public UploadInetTest,
-                              public ::testing::WithParamInterface<FailureCase> {};
+                              public ::testing::WithParamInterface<InetFailureCase> {};
 
 TEST_P(UploadInetFailureTest, KeepsTheFileAndSwitchesTheTransport) {
-  const FailureCase& c = GetParam();
+  const InetFailureCase& c = GetParam();
   std::unique_ptr<FtpServerProcess> server;
   if (c.mode)
     server =
@@ -139,21 +139,21 @@ TEST_P(UploadInetFailureTest, KeepsTheFileAndSwitchesTheTransport) {
 INSTANTIATE_TEST_SUITE_P(
     Servers, UploadInetFailureTest,
     ::testing::Values(
-        FailureCase{"WrongPassword", "healthy", "other-password", 0, "< 530"},
-        FailureCase{"ServerDown", nullptr, kPassword, 0, "! (7) "},
-        FailureCase{"StoreRefused", "refuse-store", kPassword, 1, "< 550 Store refused."},
+        InetFailureCase{"WrongPassword", "healthy", "other-password", 0, "< 530"},
+        InetFailureCase{"ServerDown", nullptr, kPassword, 0, "! (7) "},
+        InetFailureCase{"StoreRefused", "refuse-store", kPassword, 1, "< 550 Store refused."},
         // More than the socket buffers take: the send itself stalls.
-        FailureCase{"StallsMidTransfer", "stall", kPassword, 0, "Operation too slow", 16000000},
+        InetFailureCase{"StallsMidTransfer", "stall", kPassword, 0, "Operation too slow", 16000000},
         // All in the socket buffers: the confirmation never comes.
-        FailureCase{"NeverConfirms", "stall", kPassword, 0, "response timeout"},
-        FailureCase{"AnswersNonsense", "garbage", kPassword, 0, "response timeout"},
-        FailureCase{"StoresAShorterFile", "short-store", kPassword, 0, "< 213 100000"},
-        FailureCase{"DropsTheSessionPartway", "drop", kPassword, 0, "! (55) ", 16000000},
-        FailureCase{"RefusesTheRename", "refuse-rename", kPassword, 0, "< 550 Rename refused."},
+        InetFailureCase{"NeverConfirms", "stall", kPassword, 0, "response timeout"},
+        InetFailureCase{"AnswersNonsense", "garbage", kPassword, 0, "response timeout"},
+        InetFailureCase{"StoresAShorterFile", "short-store", kPassword, 0, "< 213 100000"},
+        InetFailureCase{"DropsTheSessionPartway", "drop", kPassword, 0, "! (55) ", 16000000},
+        InetFailureCase{"RefusesTheRename", "refuse-rename", kPassword, 0, "< 550 Rename refused."},
         // Within the stall limit, but 100,000 bytes at 2,000 bytes/s would
         // take 50 s: the deadline of 1 s + 100,000 / 20,000 s ends it.
-        FailureCase{"TricklesPastTheDeadline", "trickle", kPassword, 0, "! (28) ", 100000,
-                    "MinSendRate=20000\r\n"}),
+        InetFailureCase{"TricklesPastTheDeadline", "trickle", kPassword, 0, "! (28) ", 100000,
+                        "MinSendRate=20000\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UploadInetTest, SecureSettingNeverLogsInWithoutTls) {

@@ -304,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
                       false, 7}),
     [](const auto& info) { return std::string(info.param.procedure); });
 
-struct FailureCase {
+struct UploaderFailureCase {
   const char* name;
   const char* uploader;  // nullptr: no wput2.exe in the program folder
   mode_t ftpIniMode;
@@ -314,10 +314,10 @@ struct FailureCase {
 };
 
 class UploadWputFailureTest : public UploadWputTest,
-                              public ::testing::WithParamInterface<FailureCase> {};
+                              public ::testing::WithParamInterface<UploaderFailureCase> {};
 
 TEST_P(UploadWputFailureTest, KeepsTheFileAndSwitchesTheTransport) {
-  const FailureCase& c = GetParam();
+  const UploaderFailureCase& c = GetParam();
   WriteFtpIni(server_.port(), "", c.ftpIniMode);
   const std::string local = MakeCompressedScript("20240105_093000", "abc");
   if (c.uploader) InstallUploader(c.uploader);
@@ -341,15 +341,16 @@ TEST_P(UploadWputFailureTest, KeepsTheFileAndSwitchesTheTransport) {
 INSTANTIATE_TEST_SUITE_P(
     Uploaders, UploadWputFailureTest,
     ::testing::Values(
-        FailureCase{"EndsWithFailure", kFailingUploader, 0600, false, "exit status 1"},
-        FailureCase{"EndsWellWithoutStoring", kSucceedingUploader, 0600, false,
-                    "the server does not hold the whole file"},
-        FailureCase{"OutlivesTheLimit", kHangingUploader, 0600, false, "timed out after 1000 ms"},
-        FailureCase{"CannotStart", nullptr, 0600, false, "wput2.exe could not be started",
-                    "]E)frmFerrix->UploadFileWPUT(aFileName:=20240105_093000)"
-                    "[Erl:=4](Eno:=2)"},
-        FailureCase{"SettingsReadableByOthers", kSucceedingUploader, 0644, true,
-                    "no usable ftp.ini"}),
+        UploaderFailureCase{"EndsWithFailure", kFailingUploader, 0600, false, "exit status 1"},
+        UploaderFailureCase{"EndsWellWithoutStoring", kSucceedingUploader, 0600, false,
+                            "the server does not hold the whole file"},
+        UploaderFailureCase{"OutlivesTheLimit", kHangingUploader, 0600, false,
+                            "timed out after 1000 ms"},
+        UploaderFailureCase{"CannotStart", nullptr, 0600, false, "wput2.exe could not be started",
+                            "]E)frmFerrix->UploadFileWPUT(aFileName:=20240105_093000)"
+                            "[Erl:=4](Eno:=2)"},
+        UploaderFailureCase{"SettingsReadableByOthers", kSucceedingUploader, 0644, true,
+                            "no usable ftp.ini"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
