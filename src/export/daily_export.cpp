@@ -1,6 +1,7 @@
 #include "export/daily_export.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "db/checked.h"
 #include "export/head_office_text.h"
@@ -127,16 +128,14 @@ bool MakeSQL_DailyDataTB(const ExportSettings& run, ScriptRun& scriptRun) {
     const DateTime first = PeriodDate(run.DateFrom);
     step = kLastDay;
     const DateTime last = PeriodDate(run.DateTo);
-    const int16_t days = CheckedInteger(Value(int64_t{last.days} - first.days + 1));
-    DailySettlement settlement(run.Settlement());
-    for (int number = 0; number < days; ++number) {
-      WriteDay(run, scriptRun.script, settlement, first.AddDays(number), step);
-    }
+    const int16_t periodDays = CheckedInteger(Value(int64_t{last.days} - first.days + 1));
+    std::vector<DateTime> days;
+    for (int number = 0; number < periodDays; ++number) days.push_back(first.AddDays(number));
     for (const int32_t touched : scriptRun.tally.TouchedDays()) {
-      if (touched < first.days || touched > last.days) {
-        WriteDay(run, scriptRun.script, settlement, DateTime{touched, 0}, step);
-      }
+      if (touched < first.days || touched > last.days) days.push_back(DateTime{touched, 0});
     }
+    DailySettlement settlement(run.Settlement(), days);
+    for (const DateTime& day : days) WriteDay(run, scriptRun.script, settlement, day, step);
     step = kEndLine;
     MsgFile("MakeSQL ... (6) DailyDataTB", run.LogPath);
   });

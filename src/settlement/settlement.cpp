@@ -3,9 +3,11 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "db/convert.h"
 #include "db/engine.h"
@@ -19,12 +21,6 @@ namespace {
 constexpr char kModule[] = "lib_결산";
 constexpr char kCardMeans[] = "카드";
 constexpr int16_t kVatRateWhenNull = 10;
-
-// The card payments of qryCardItem by kind.
-constexpr char kCardSaleFilter[] =
-    "(kind<>3) AND(kind2<>2 AND is_cancel=False) AND s_id>0 AND is_credit=false";
-constexpr char kCardPaymentFilter[] = "(kind<>3) AND (kind2<>2 AND is_cancel=False) AND s_id=0";
-constexpr char kCardCancelFilter[] = "(kind<>3) AND (kind2=2 AND is_cancel=False) AND s_id=0";
 
 struct Settings {
   bool applyDCinRO = false;  // the service charge is deducted from net sales too
@@ -94,20 +90,6 @@ void AddColumn(int32_t& figure, const Recordset& rows, std::string_view column) 
   figure = AddLong(figure, Lng(rows, column));
 }
 
-// Sum of one column over all rows.
-int32_t SumOf(Recordset& rows, std::string_view column) {
-  int32_t sum = 0;
-  for (; !rows.Eof(); rows.MoveNext()) sum = AddLong(sum, Lng(rows, column));
-  return sum;
-}
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
 // A set_basic2 row is in force from its rDate on; a Null rDate never is.
 bool InForceOn(const Value& rDate, const DateTime& day) {
   if (rDate.IsNull()) return false;
@@ -123,74 +105,272 @@ int32_t Quotient(double dividend, int32_t divisor, double factor = 1) {
   return divisor == 0 ? 0 : RoundToLong(dividend / divisor * factor);
 }
 
-// One card sum of a day: the sum, or the error that summing its rows raised.
-struct CardDay {
-  int32_t sum = 0;
+// What one source of the figures gives one day: its rows folded into the
+// figures it sets, the number of its rows, and the error that ended the fold
+// (the rows after it are counted but not folded, as the day's own query
+// would have stopped there).
+struct SourceDay {
+  DailyFigures figures;
+  int32_t rows = 0;
   std::optional<Error> error;
 };
 
-// The card sums of one kind for every day at once: qryCardItem has no index
-// on its day, so a query per day would read every card payment every day.
-class CardSums {
- public:
-  explicit CardSums(const char* filter) : filter_(filter) {}
+// A query that the settlement runs for each day, read for many days at once:
+// "select WHERE dayColumn IN (the days) rest". Without an index on its day,
+// a query per day would read the whole table every day.
+struct DaySource {
+  const char* select;
+  const char* dayColumn;
+  const char* rest;
+  void (*fold)(SourceDay& day, const Recordset& row);
+  std::vector<int32_t DailyFigures::*> fields;  // what it gives the day
+  int32_t DailyFigures::*count = nullptr;      // the day's number of rows, if asked
+  bool added = false;  // its figures are added to the ones before, not assigned
+  bool cardDays = false;  // its days are qryCardItem's texts, not dates
+};
 
-  // The day's sum, raising what summing its rows raised. The payments are
-  // read at the first call; a read that fails is tried again at the next.
-  int32_t Of(ShopDatabase& config, const std::string& day) {
-    if (!read_) Read(config);
-    const auto found = days_.find(day);
-    if (found == days_.end()) return 0;
-    if (found->second.error) throw *found->second.error;
-    return found->second.sum;
+// The form in which a day stands in a source's filter, and in which its rows
+// name their day.
+std::string DayKey(const DaySource& source, const DateTime& day) {
+  return source.cardDays ? day.Format("yy.MM.dd") : day.DateOnly().Text();
+}
+
+std::string DayLiteral(const DaySource& source, const DateTime& day) {
+  return source.cardDays ? "'" + DayKey(source, day) + "'"
+                         : "#" + day.Format("yyyy-MM-dd") + "#";
+}
+
+// Days named by one query; the engine and the drivers limit a statement's length.
+constexpr size_t kDaysPerQuery = 100;
+
+// The rows of one source for the days of a run. A day not yet read is read
+// with every other day of the run not yet read; a read that fails raises at
+// the day that asked for it and is tried again by the next.
+class DayRows {
+ public:
+  explicit DayRows(const DaySource& source) : source_(source) {}
+
+  const DaySource& source() const { return source_; }
+
+  const SourceDay& Of(ShopDatabase& database, const std::vector<DateTime>& runDays,
+                      const DateTime& day) {
+    const std::string key = DayKey(source_, day);
+    if (const auto found = days_.find(key); found != days_.end()) return found->second;
+    std::vector<DateTime> unread{day};
+    for (const DateTime& other : runDays) {
+      const std::string otherKey = DayKey(source_, other);
+      if (otherKey != key && !days_.contains(otherKey)) unread.push_back(other);
+    }
+    for (size_t first = 0; first < unread.size(); first += kDaysPerQuery) {
+      Read(database, std::span(unread).subspan(first, std::min(kDaysPerQuery, unread.size() - first)));
+    }
+    return days_.at(key);
   }
 
  private:
-  void Read(ShopDatabase& config) {
-    days_.clear();
-    Recordset& rows = config.Open(std::string("SELECT day, price_cards FROM qryCardItem WHERE ") +
-                                      filter_,
-                                  dbOpenForwardOnly);
-    for (; !rows.Eof(); rows.MoveNext()) Add(rows);
-    config.CloseRows();
-    read_ = true;
+  void Read(ShopDatabase& database, std::span<const DateTime> days) {
+    std::string sql = std::string(source_.select) + "WHERE " + source_.dayColumn + " IN (";
+    std::unordered_map<std::string, SourceDay> read;
+    for (const DateTime& day : days) {
+      if (!read.empty()) sql += ", ";
+      sql += DayLiteral(source_, day);
+      read.try_emplace(DayKey(source_, day));
+    }
+    sql += std::string(")") + source_.rest;
+    Recordset& rows = database.Open(sql, dbOpenForwardOnly);
+    for (; !rows.Eof(); rows.MoveNext()) {
+      const auto day = read.find(rows.Field(source_.dayColumn).Text());
+      if (day != read.end()) Add(day->second, rows);
+    }
+    database.CloseRows();
+    days_.merge(read);
   }
 
-  // Rows in the order the day's own query reads them, each day's sum
-  // stopping at its first error as that query would.
-  void Add(const Recordset& row) {
-    const Value day = row.Field("day");
-    const auto* text = std::get_if<std::string>(&day.data());
-    if (!text) return;  // no day: matched by no day's filter
-    CardDay& sum = days_[*text];
-    if (sum.error) return;
+  void Add(SourceDay& day, const Recordset& row) const {
+    ++day.rows;
+    if (source_.count) day.figures.*source_.count = day.rows;
+    if (day.error) return;
     try {
-      sum.sum = AddLong(sum.sum, Lng(row, "price_cards"));
+      source_.fold(day, row);
     } catch (const Error& error) {
-      sum.error = error;
+      day.error = error;
     }
   }
 
-  const char* filter_;
-  bool read_ = false;
-  std::unordered_map<std::string, CardDay> days_;
+  const DaySource& source_;
+  std::unordered_map<std::string, SourceDay> days_;
+};
+
+// Folds: one row of a day into the day's figures, in the order of the day's
+// own query. The first-row sources take only the first.
+void Sum(int32_t& figure, const Recordset& row, std::string_view column) {
+  AddColumn(figure, row, column);
+}
+
+void FoldDayCounters(SourceDay& day, const Recordset& row) {
+  if (day.rows > 1) return;
+  DailyFigures& f = day.figures;
+  f.Sijae = Lng(row, "hand_amount");
+  f.CashboxOpen = AddLong(AddLong(Lng(row, "num_drawer"), Lng(row, "num_drawer2")),
+                          Lng(row, "num_drawer3"));
+  f.BillCnt = Lng(row, "num_paper");
+  f.CancelCnt = Lng(row, "num_cancel");
+}
+
+// Assignments, not sums: the last row of each kind decides.
+void FoldCreditReceipt(SourceDay& day, const Recordset& row) {
+  const bool byCard = row.Field("etc").Text() == kCardMeans;
+  (byCard ? day.figures.CreditCard : day.figures.CreditCash) = Lng(row, "price_ins");
+}
+
+void FoldTicketSale(SourceDay& day, const Recordset& row) {
+  if (day.rows == 1) day.figures.GiftSale = Lng(row, "price_gets");
+}
+
+void FoldFreeGift(SourceDay& day, const Recordset& row) { Sum(day.figures.GiftCnt, row, "nos"); }
+
+void FoldBooking(SourceDay& day, const Recordset& row) {
+  Sum(day.figures.Prepay, row, "first_payment");
+}
+
+void FoldCardSale(SourceDay& day, const Recordset& row) {
+  Sum(day.figures.CardSale, row, "price_cards");
+}
+
+void FoldCardPayment(SourceDay& day, const Recordset& row) {
+  Sum(day.figures.CardPayment, row, "price_cards");
+}
+
+void FoldCardCancel(SourceDay& day, const Recordset& row) {
+  Sum(day.figures.CardCancel, row, "price_cards");
+}
+
+void FoldCreditTerminate(SourceDay& day, const Recordset& row) {
+  if (day.rows == 1) day.figures.CreditEnd = Lng(row, "prices");
+}
+
+void FoldSale(SourceDay& day, const Recordset& row) {
+  Sum(day.figures.MagaChange, row, "price_change");
+  Sum(day.figures.Updown, row, "price_trim");
+}
+
+void FoldNothing(SourceDay&, const Recordset&) {}
+
+void FoldItemSums(SourceDay& day, const Recordset& row) {
+  Sum(day.figures.TotCost, row, "cost_amounts");
+  Sum(day.figures.TotMargin, row, "margin_amounts");
+}
+
+void FoldSalesSums(SourceDay& day, const Recordset& row) {
+  DailyFigures& f = day.figures;
+  Sum(f.CreditSale, row, "price_credits");
+  Sum(f.Discount, row, "price_discounts");
+  Sum(f.Service, row, "price_services");
+  Sum(f.CouponUse, row, "price_coupons");
+  Sum(f.GiftUse, row, "price_tickets");
+  Sum(f.GiftCash, row, "price_free_gifts");
+  Sum(f.Bongsa, row, "price_gratuitys");
+  Sum(f.Payout, row, "price_payouts");
+  Sum(f.Vat, row, "price_vats");
+  Sum(f.VisitorCnt, row, "customer_nos");
+  Sum(f.VisitorMale, row, "customer_nos_male");
+  Sum(f.VisitorFemale, row, "customer_nos_female");
+  Sum(f.TableCnt, row, "team_nos");
+  Sum(f.CouponCnt, row, "coupons");
+}
+
+void FoldTotal(SourceDay& day, const Recordset& row) { Sum(day.figures.TotPrice, row, "sa"); }
+
+// The outgo sums are one aggregate row per day.
+void FoldOutlay(SourceDay& day, const Recordset& row) {
+  day.figures.Outlay = Lng(row, "JiGeupAekS");
+}
+
+void FoldCashOut(SourceDay& day, const Recordset& row) {
+  day.figures.CashOut = Lng(row, "JiGeupAekS");
+}
+
+void FoldCashIn(SourceDay& day, const Recordset& row) { day.figures.CashIn = Lng(row, "prices"); }
+
+using F = DailyFigures;
+
+const DaySource kDayCounters{"SELECT * FROM set_basic3 ", "rdate", "", FoldDayCounters,
+                             {&F::Sijae, &F::CashboxOpen, &F::BillCnt, &F::CancelCnt}};
+const DaySource kCreditReceipts{"SELECT * FROM qryRstCredit ", "rdate", "", FoldCreditReceipt,
+                                {&F::CreditCard, &F::CreditCash}};
+const DaySource kTicketSales{"SELECT * FROM qryRstTicket ", "rdate", "", FoldTicketSale,
+                             {&F::GiftSale}};
+const DaySource kFreeGifts{"SELECT * FROM qryRstFreeGift ", "rdate", "", FoldFreeGift,
+                           {&F::GiftCnt}};
+// The day filter of the bookings compares indate.
+const DaySource kBookings{"SELECT * FROM booking ", "indate", "", FoldBooking, {&F::Prepay}};
+const DaySource kCardSales{"SELECT day, price_cards FROM qryCardItem ", "day",
+                           " AND (kind<>3) AND(kind2<>2 AND is_cancel=False) AND s_id>0 AND "
+                           "is_credit=false",
+                           FoldCardSale, {&F::CardSale}, nullptr, false, true};
+const DaySource kCardPayments{"SELECT day, price_cards FROM qryCardItem ", "day",
+                              " AND (kind<>3) AND (kind2<>2 AND is_cancel=False) AND s_id=0",
+                              FoldCardPayment, {&F::CardPayment}, nullptr, false, true};
+const DaySource kCardCancels{"SELECT day, price_cards FROM qryCardItem ", "day",
+                             " AND (kind<>3) AND (kind2=2 AND is_cancel=False) AND s_id=0",
+                             FoldCardCancel, {&F::CardCancel}, nullptr, false, true};
+const DaySource kCreditTerminations{"SELECT * FROM qryRstCreditTerminate ", "rdate", "",
+                                    FoldCreditTerminate, {&F::CreditEnd}};
+// Only the two figures: a sale's texts, a long remark among them, stay unread.
+const DaySource kSales{"SELECT rdate, price_change, price_trim FROM selling ", "rdate", "",
+                       FoldSale, {&F::JumunCnt, &F::MagaChange, &F::Updown}, &F::JumunCnt};
+const DaySource kServiceItems{"SELECT rdate FROM selling_item ", "rdate", " AND is_service=True",
+                              FoldNothing, {&F::ServiceCnt}, &F::ServiceCnt};
+const DaySource kItemSums{"SELECT * FROM qryRstSellingItemSum ", "rdate", "", FoldItemSums,
+                          {&F::TotCost, &F::TotMargin}};
+const DaySource kSalesSums{"SELECT * FROM qryRstSelling ", "rdate", "", FoldSalesSums,
+                           {&F::CreditSale, &F::Discount, &F::Service, &F::CouponUse,
+                            &F::GiftUse, &F::GiftCash, &F::Bongsa, &F::Payout, &F::Vat,
+                            &F::VisitorCnt, &F::VisitorMale, &F::VisitorFemale, &F::TableCnt,
+                            &F::CouponCnt}};
+const DaySource kTotals{"SELECT * FROM qryRstSum ", "rdate", "", FoldTotal, {&F::TotPrice}};
+const DaySource kOutlays{"SELECT rdate, Sum(price) as JiGeupAekS FROM outgo_item ", "rdate",
+                         " AND (etc_type=1 OR etc_type=2 OR etc_type=4)  GROUP BY rdate",
+                         FoldOutlay, {&F::Outlay}};
+const DaySource kPaidOutlays{"SELECT rdate, Sum(JiGeupAek) as JiGeupAekS FROM outgo_item ",
+                             "rdate", " AND (etc_type=3 OR etc_type=5)  GROUP BY rdate",
+                             FoldOutlay, {&F::Outlay}, nullptr, true};
+const DaySource kCashOuts{"SELECT rdate, Sum(JiGeupAek) as JiGeupAekS FROM outgo_item ", "rdate",
+                          " AND (etc_type=2 OR etc_type=3 OR etc_type=6)  GROUP BY rdate",
+                          FoldCashOut, {&F::CashOut}};
+const DaySource kCashIns{"SELECT rdate, Sum(price) as prices FROM outgo_item ", "rdate",
+                         " AND (etc_type=9) GROUP BY rdate", FoldCashIn, {&F::CashIn}};
+
+// set_basic2, newest first: the first row dated on or before a day is in force.
+struct StaffRow {
+  Value rDate;
+  Value employees;
+  Value seats;
 };
 
 }  // namespace
 
-// What a run's days share: the open databases and the card sums.
+// What a run's days share: the open databases, the settings and the rows of
+// every day, read once.
 struct SettlementState {
-  explicit SettlementState(const SettlementSettings& shop)
-      : config(shop.ConfigDbPath, shop.LogPath),
+  SettlementState(const SettlementSettings& shop, std::vector<DateTime> days)
+      : days(std::move(days)),
+        config(shop.ConfigDbPath, shop.LogPath),
         data(shop.DataDbPath, shop.LogPath),
         outgo(shop.OutgoDbPath, shop.LogPath) {}
 
+  std::vector<DateTime> days;
   ShopDatabase config;
   ShopDatabase data;
   ShopDatabase outgo;
-  CardSums cardSales{kCardSaleFilter};
-  CardSums cardPayments{kCardPaymentFilter};
-  CardSums cardCancels{kCardCancelFilter};
+  std::optional<Settings> settings;
+  std::optional<std::vector<StaffRow>> staff;
+  DayRows dayCounters{kDayCounters}, creditReceipts{kCreditReceipts}, ticketSales{kTicketSales},
+      freeGifts{kFreeGifts}, bookings{kBookings}, cardSales{kCardSales},
+      cardPayments{kCardPayments}, cardCancels{kCardCancels},
+      creditTerminations{kCreditTerminations}, sales{kSales}, serviceItems{kServiceItems},
+      itemSums{kItemSums}, salesSums{kSalesSums}, totals{kTotals}, outlays{kOutlays},
+      paidOutlays{kPaidOutlays}, cashOuts{kCashOuts}, cashIns{kCashIns};
 };
 
 namespace {
@@ -200,11 +380,7 @@ namespace {
 class DayComputation {
  public:
   DayComputation(const SettlementSettings& shop, SettlementState& state, const DateTime& day)
-      : shop_(shop),
-        state_(state),
-        day_(day),
-        rdateFilter_("WHERE rdate = #" + day.Format("yyyy-MM-dd") + "#"),
-        cardDay_(day.Format("yy.MM.dd")) {}
+      : shop_(shop), state_(state), day_(day) {}
 
   void Run() {
     At(1);
@@ -233,69 +409,75 @@ class DayComputation {
  private:
   void At(int statement) { statement_ = statement; }
 
+  // The source's figures of the day, then what ended its rows.
+  void Take(DayRows& rows, ShopDatabase& database) {
+    const SourceDay& part = rows.Of(database, state_.days, day_);
+    for (const auto field : rows.source().fields) {
+      f_.*field = rows.source().added ? AddLong(f_.*field, part.figures.*field)
+                                      : part.figures.*field;
+    }
+    if (part.error) throw *part.error;
+  }
+
   void ReadConfig() {
     At(2);
     ShopDatabase& config = state_.config;
     config.Connect();
     At(3);
-    ReadSettings(config.Open("set_basic", dbOpenTable));
+    if (!state_.settings) state_.settings = ReadSettings(config.Open("set_basic", dbOpenTable));
+    const bool applyDCinRO = settings_.applyDCinRO;
+    settings_ = *state_.settings;
+    settings_.applyDCinRO = applyDCinRO;
     At(4);
-    ReadStaffInForce(config.Open("SELECT * FROM set_basic2 ORDER BY si2_id DESC"));
+    if (!state_.staff) {
+      state_.staff = ReadStaff(config.Open("SELECT * FROM set_basic2 ORDER BY si2_id DESC"));
+    }
+    TakeStaffInForce(*state_.staff);
     At(5);
-    ReadDayCounters(config.Open("SELECT * FROM set_basic3 " + rdateFilter_));
+    Take(state_.dayCounters, config);
     At(6);
-    ReadCreditReceipts(config.Open("SELECT * FROM qryRstCredit " + rdateFilter_));
+    Take(state_.creditReceipts, config);
     At(7);
-    Recordset& tickets = config.Open("SELECT * FROM qryRstTicket " + rdateFilter_);
-    if (!tickets.Eof()) f_.GiftSale = Lng(tickets, "price_gets");
+    Take(state_.ticketSales, config);
     At(8);
-    f_.GiftCnt = SumOf(config.Open("SELECT * FROM qryRstFreeGift " + rdateFilter_), "nos");
+    Take(state_.freeGifts, config);
     At(9);
-    const std::string bookings =
-        ReplaceAll("SELECT * FROM booking " + rdateFilter_, "rdate", "indate");
-    f_.Prepay = SumOf(config.Open(bookings), "first_payment");
+    Take(state_.bookings, config);
     At(10);
-    f_.CardSale = state_.cardSales.Of(config, cardDay_);
+    Take(state_.cardSales, config);
     At(11);
-    f_.CardPayment = state_.cardPayments.Of(config, cardDay_);
+    Take(state_.cardPayments, config);
     At(12);
-    f_.CardCancel = state_.cardCancels.Of(config, cardDay_);
+    Take(state_.cardCancels, config);
   }
 
-  void ReadSettings(const Recordset& basic) {
-    if (basic.Eof()) return;
+  static Settings ReadSettings(const Recordset& basic) {
+    Settings settings;
+    if (basic.Eof()) return settings;
     const Value rate = basic.Field("rate_surtax");
-    settings_.vatRate = rate.IsNull() ? kVatRateWhenNull : ToInteger(Figure(rate));
-    if (!ToBool(basic.Field("enable_rate_surtax"))) settings_.vatRate = 0;
-    settings_.serviceChargeEnabled = ToBool(basic.Field("enable_rate_sacrifice_price"));
-    settings_.serviceChargeIncluded = ToBool(basic.Field("include_rate_sacrifice_price"));
+    settings.vatRate = rate.IsNull() ? kVatRateWhenNull : ToInteger(Figure(rate));
+    if (!ToBool(basic.Field("enable_rate_surtax"))) settings.vatRate = 0;
+    settings.serviceChargeEnabled = ToBool(basic.Field("enable_rate_sacrifice_price"));
+    settings.serviceChargeIncluded = ToBool(basic.Field("include_rate_sacrifice_price"));
+    return settings;
+  }
+
+  static std::vector<StaffRow> ReadStaff(Recordset& staff) {
+    std::vector<StaffRow> rows;
+    for (; !staff.Eof(); staff.MoveNext()) {
+      rows.push_back({staff.Field("rDate"), staff.Field("num_employee"), staff.Field("num_table")});
+    }
+    return rows;
   }
 
   // Rows newest first: the first one dated on or before the day is in force.
-  void ReadStaffInForce(Recordset& staff) {
-    for (; !staff.Eof(); staff.MoveNext()) {
-      if (InForceOn(staff.Field("rDate"), day_)) {
-        f_.EmployeeCnt = Lng(staff, "num_employee");
-        f_.SeatCnt = Lng(staff, "num_table");
+  void TakeStaffInForce(const std::vector<StaffRow>& staff) {
+    for (const StaffRow& row : staff) {
+      if (InForceOn(row.rDate, day_)) {
+        f_.EmployeeCnt = Figure(row.employees);
+        f_.SeatCnt = Figure(row.seats);
         return;
       }
-    }
-  }
-
-  void ReadDayCounters(const Recordset& counters) {
-    if (counters.Eof()) return;
-    f_.Sijae = Lng(counters, "hand_amount");
-    f_.CashboxOpen = AddLong(AddLong(Lng(counters, "num_drawer"), Lng(counters, "num_drawer2")),
-                             Lng(counters, "num_drawer3"));
-    f_.BillCnt = Lng(counters, "num_paper");
-    f_.CancelCnt = Lng(counters, "num_cancel");
-  }
-
-  // Assignments, not sums: the last row of each kind decides.
-  void ReadCreditReceipts(Recordset& receipts) {
-    for (; !receipts.Eof(); receipts.MoveNext()) {
-      const bool byCard = receipts.Field("etc").Text() == kCardMeans;
-      (byCard ? f_.CreditCard : f_.CreditCash) = Lng(receipts, "price_ins");
     }
   }
 
@@ -304,54 +486,20 @@ class DayComputation {
     ShopDatabase& data = state_.data;
     data.Connect();
     At(14);
-    Recordset& terminated = data.Open("SELECT * FROM qryRstCreditTerminate " + rdateFilter_);
-    if (!terminated.Eof()) f_.CreditEnd = Lng(terminated, "prices");
+    Take(state_.creditTerminations, data);
     At(15);
-    // Read in one go: a dynaset would read each sale again by its rowid. Only
-    // the two figures: a sale's texts, a long remark among them, stay unread.
-    Recordset& sales =
-        data.Open("SELECT price_change, price_trim FROM selling " + rdateFilter_, dbOpenSnapshot);
-    f_.JumunCnt = static_cast<int32_t>(sales.RecordCount());
-    for (; !sales.Eof(); sales.MoveNext()) {
-      AddColumn(f_.MagaChange, sales, "price_change");
-      AddColumn(f_.Updown, sales, "price_trim");
-    }
+    Take(state_.sales, data);
     At(16);
-    f_.ServiceCnt = static_cast<int32_t>(
-        data.Open("SELECT * FROM selling_item " + rdateFilter_ + " AND is_service=True")
-            .RecordCount());
+    Take(state_.serviceItems, data);
     At(17);
-    Recordset& items = data.Open("SELECT * FROM qryRstSellingItemSum " + rdateFilter_);
-    for (; !items.Eof(); items.MoveNext()) {
-      AddColumn(f_.TotCost, items, "cost_amounts");
-      AddColumn(f_.TotMargin, items, "margin_amounts");
-    }
+    Take(state_.itemSums, data);
     At(18);
-    SumSales(data.Open("SELECT * FROM qryRstSelling " + rdateFilter_));
+    Take(state_.salesSums, data);
     At(19);
-    f_.TotPrice = SumOf(data.Open("SELECT * FROM qryRstSum " + rdateFilter_), "sa");
+    Take(state_.totals, data);
     At(20);
     if (f_.Bongsa > 0 && !settings_.serviceChargeEnabled) {
       f_.TotPrice = AddLong(f_.TotPrice, f_.Bongsa);
-    }
-  }
-
-  void SumSales(Recordset& sales) {
-    for (; !sales.Eof(); sales.MoveNext()) {
-      AddColumn(f_.CreditSale, sales, "price_credits");
-      AddColumn(f_.Discount, sales, "price_discounts");
-      AddColumn(f_.Service, sales, "price_services");
-      AddColumn(f_.CouponUse, sales, "price_coupons");
-      AddColumn(f_.GiftUse, sales, "price_tickets");
-      AddColumn(f_.GiftCash, sales, "price_free_gifts");
-      AddColumn(f_.Bongsa, sales, "price_gratuitys");
-      AddColumn(f_.Payout, sales, "price_payouts");
-      AddColumn(f_.Vat, sales, "price_vats");
-      AddColumn(f_.VisitorCnt, sales, "customer_nos");
-      AddColumn(f_.VisitorMale, sales, "customer_nos_male");
-      AddColumn(f_.VisitorFemale, sales, "customer_nos_female");
-      AddColumn(f_.TableCnt, sales, "team_nos");
-      AddColumn(f_.CouponCnt, sales, "coupons");
     }
   }
 
@@ -360,24 +508,13 @@ class DayComputation {
     ShopDatabase& outgo = state_.outgo;
     outgo.Connect();
     At(22);
-    f_.Outlay = OutgoSum(outgo, "SELECT Sum(price) as JiGeupAekS FROM outgo_item ",
-                         " AND (etc_type=1 OR etc_type=2 OR etc_type=4) ", "JiGeupAekS");
+    Take(state_.outlays, outgo);
     At(23);
-    f_.Outlay =
-        AddLong(f_.Outlay, OutgoSum(outgo, "SELECT Sum(JiGeupAek) as JiGeupAekS FROM outgo_item ",
-                                    " AND (etc_type=3 OR etc_type=5) ", "JiGeupAekS"));
+    Take(state_.paidOutlays, outgo);
     At(24);
-    f_.CashOut = OutgoSum(outgo, "SELECT Sum(JiGeupAek) as JiGeupAekS FROM outgo_item ",
-                          " AND (etc_type=2 OR etc_type=3 OR etc_type=6) ", "JiGeupAekS");
+    Take(state_.cashOuts, outgo);
     At(25);
-    f_.CashIn = OutgoSum(outgo, "SELECT Sum(price) as prices FROM outgo_item ", " AND (etc_type=9)",
-                         "prices");
-  }
-
-  int32_t OutgoSum(ShopDatabase& outgo, const std::string& select, const char* typeFilter,
-                   std::string_view column) const {
-    const Recordset& sum = outgo.Open(select + rdateFilter_ + typeFilter);
-    return sum.Eof() ? 0 : Lng(sum, column);
+    Take(state_.cashIns, outgo);
   }
 
   void Derive() {
@@ -414,14 +551,13 @@ class DayComputation {
   const SettlementSettings& shop_;
   SettlementState& state_;
   DateTime day_;
-  std::string rdateFilter_;
-  std::string cardDay_;  // the form of qryCardItem's day
   Settings settings_;
   DailyFigures& f_ = Figures();
   int statement_ = 0;
 };
 
 }  // namespace
+
 
 DailyFigures& Figures() {
   static DailyFigures figures;
@@ -438,8 +574,8 @@ double RoundTo(double x, int n) {
   return std::floor(x * scale + 0.5) / scale;
 }
 
-DailySettlement::DailySettlement(SettlementSettings shop)
-    : shop_(std::move(shop)), state_(std::make_unique<SettlementState>(shop_)) {}
+DailySettlement::DailySettlement(SettlementSettings shop, std::vector<DateTime> days)
+    : shop_(std::move(shop)), state_(std::make_unique<SettlementState>(shop_, std::move(days))) {}
 
 DailySettlement::~DailySettlement() = default;
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "db/value.h"
 
@@ -87,10 +88,12 @@ bool GetDailyData(const SettlementSettings& shop, const DateTime& LookupDate);
 struct SettlementState;
 
 // GetDailyData for the days of one run: the databases stay open from day to
-// day and the card payments of every day are read once, at the first day.
+// day, and each of the settlement's queries reads the rows of all the run's
+// days at once, at the first day that needs them. A day outside them is read
+// when it is asked for.
 class DailySettlement {
  public:
-  explicit DailySettlement(SettlementSettings shop);
+  explicit DailySettlement(SettlementSettings shop, std::vector<DateTime> days = {});
   ~DailySettlement();
   DailySettlement(const DailySettlement&) = delete;
   DailySettlement& operator=(const DailySettlement&) = delete;

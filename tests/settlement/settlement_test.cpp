@@ -1,5 +1,7 @@
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,12 @@ std::string Report(int statement, long code, const std::string& description) {
          "](Eno:=" + std::to_string(code) + ")" + description;
 }
 
+int Occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 class FixtureDays : public ShopTest {
  protected:
   FixtureDays() { LoadFixtureDays(); }
@@ -169,6 +177,30 @@ TEST_F(FixtureDays, OverflowEndsTheComputationWithTheFiguresSoFar) {
   expected.Updown = -150;
   ExpectFigures(expected);
   EXPECT_NE(DebugLog().find(Report(15, 6, "Overflow")), std::string::npos) << DebugLog();
+}
+
+// The days of a run are read together: each still gets what it gets alone,
+// its own overflow and report included, and a day the run did not name is
+// read when it is asked for.
+TEST_F(FixtureDays, DaysReadTogetherGiveWhatEachGivesAlone) {
+  Exec(DataDb(),
+       "INSERT INTO Selling (S_ID, rDate, price_change, price_trim) VALUES "
+       "(7, '2009-03-14', 2000000000, 0), (8, '2009-03-14', 2000000000, 0)");
+  const std::vector<DateTime> days{kDay.AddDays(-1), kDay, kDay.AddDays(1), kDay.AddDays(2)};
+  std::vector<std::pair<bool, DailyFigures>> alone;
+  for (const DateTime& day : days) {
+    const bool done = GetDailyData(run_.Settlement(), day);
+    alone.emplace_back(done, Figures());
+  }
+  const std::string report = Report(15, 6, "Overflow");
+  ASSERT_EQ(Occurrences(DebugLog(), report), 1) << DebugLog();
+
+  DailySettlement together(run_.Settlement(), {days.begin(), days.begin() + 3});
+  for (size_t i = 0; i < days.size(); ++i) {
+    EXPECT_EQ(together.GetDailyData(days[i]), alone[i].first) << days[i].Text();
+    EXPECT_EQ(Figures(), alone[i].second) << days[i].Text();
+  }
+  EXPECT_EQ(Occurrences(DebugLog(), report), 2) << DebugLog();
 }
 
 // The view sums the two mis-keyed bills to 2,200,000,000: read as 0, the day
