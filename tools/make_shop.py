@@ -9,9 +9,15 @@ Within each day the bill number decides what the bill holds (the first bill is
 paid by card, others on account, by coupon, gift ticket...), so that a day of
 20 bills or more gives a figure for every settlement column; the random
 generator only picks menus, quantities, times and names.
+
+The shape "backlog" is a shop as measured at a real one, for the benchmark:
+4 items every sale, every card payment belongs to a sale, both copies of
+Credit2 stored out of date order, and the only indexes those on the sale
+number of Selling_Item and Credit2.
 """
 
 import argparse
+import dataclasses
 import datetime
 import pathlib
 import random
@@ -56,11 +62,29 @@ OPENING = 11 * 3600
 OPEN_HOURS = 17
 
 
+@dataclasses.dataclass(frozen=True)
+class Shape:
+    items_per_sale: tuple  # fewest, most
+    outside_card_payments: bool  # Credit2 rows of s_id 0 every day
+    shuffled_card_payments: bool  # Credit2 stored in an order of the seed, not of date
+    kept_indexes: frozenset = None  # (table, column) of the indexes kept; None keeps all
+
+
+SHAPES = {
+    "demo": Shape((1, 4), True, False),
+    "backlog": Shape((4, 4), False, True,
+                     frozenset({("selling_item", "s_id"), ("credit2", "s_id")})),
+}
+
+
 def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--folder", required=True, help="shop folder, created when missing")
     parser.add_argument("--days", type=int, default=3, help="business days, ending at --end-date")
     parser.add_argument("--sales-per-day", type=int, default=20)
+    parser.add_argument("--sales", type=int,
+                        help="sales in all, spread over the days in place of --sales-per-day")
+    parser.add_argument("--shape", choices=SHAPES, default="demo")
     parser.add_argument("--end-date", type=datetime.date.fromisoformat,
                         default=datetime.date.today(), help="last business day, YYYY-MM-DD")
     parser.add_argument("--seed", type=int, default=1)
@@ -87,13 +111,27 @@ def write_config_ini(folder, args):
     (folder / "config.ini").write_bytes("\r\n".join(lines).encode("cp949", errors="replace"))
 
 
-def create_databases(folder):
+def create_databases(folder, shape):
     for name in DATABASES:
         path = folder / f"{name}.mdb"
         path.unlink(missing_ok=True)
         connection = sqlite3.connect(path)
         connection.executescript((SCHEMA_FOLDER / f"{name}.sql").read_text(encoding="utf-8"))
+        if shape.kept_indexes is not None:
+            drop_indexes(connection, shape.kept_indexes)
         connection.close()
+
+
+def drop_indexes(connection, kept):
+    """Drops the schema's indexes but those on one column named in kept;
+    primary keys stay."""
+    indexes = connection.execute(
+        "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"
+    ).fetchall()
+    for index, table in indexes:
+        columns = [row[2].lower() for row in connection.execute(f'PRAGMA index_info("{index}")')]
+        if len(columns) != 1 or (table.lower(), columns[0]) not in kept:
+            connection.execute(f'DROP INDEX "{index}"')
 
 
 def time_of_day(seconds):
@@ -115,18 +153,32 @@ class RowSink:
 
     BATCH = 50000
 
-    def __init__(self, connection):
+    def __init__(self, connection, shuffle=None):
         self.connection = connection
         self.pending = {}
         self.pending_count = 0
         self.totals = dict.fromkeys(TABLE_DATABASES, 0)
+        # With a shuffle, card payments are held to the end and inserted shuffled.
+        self.shuffle = shuffle
+        self.held_cards = []
 
     def add(self, table, row):
-        self.pending.setdefault(table, []).append(row)
         self.totals[table] += 1
+        if table == "Credit2" and self.shuffle:
+            self.held_cards.append(row)
+            return
+        self.pending.setdefault(table, []).append(row)
         self.pending_count += 1
         if self.pending_count >= self.BATCH:
             self.flush()
+
+    def finish(self):
+        self.flush()
+        if self.held_cards:
+            self.shuffle(self.held_cards)
+            self.pending["Credit2"] = self.held_cards
+            self.flush()
+            self.held_cards = []
 
     def flush(self):
         for table, rows in self.pending.items():
@@ -144,8 +196,9 @@ class RowSink:
 class Shop:
     """Makes up the rows of the sample days, one day after the other."""
 
-    def __init__(self, seed, sink):
+    def __init__(self, seed, sink, shape):
         self.random = random.Random(seed).random
+        self.shape = shape
         self.add = sink.add
         self.next_sale = 1
         self.next_item = 1
@@ -176,7 +229,8 @@ class Shop:
         for number in range(sales):
             self.add_sale(number, OPENING + number * OPEN_HOURS * 3600 // sales
                           + self.between(0, 59))
-        self.add_outside_card_payments()
+        if self.shape.outside_card_payments:
+            self.add_outside_card_payments()
         self.add_attendance(last_day)
         self.add_day_records(sales)
 
@@ -191,7 +245,7 @@ class Shop:
         table_no = self.between(1, 12)
 
         gross = menu_discount = service = 0
-        for position in range(self.between(1, 4)):
+        for position in range(self.between(*self.shape.items_per_sale)):
             given_free = position == 0 and number % 5 == 2
             cancelled = position > 0 and self.random() < 0.05
             price, discount, value = self.add_item(sale_id, table_no, server, modified,
@@ -341,15 +395,21 @@ def fill(folder, args):
         connection.execute(f"PRAGMA {name}.journal_mode=OFF")
         connection.execute(f"PRAGMA {name}.synchronous=OFF")
 
-    sink = RowSink(connection)
-    shop = Shop(args.seed, sink)
+    shape = SHAPES[args.shape]
+    # A generator of its own: shuffling does not change the rows made.
+    shuffle = random.Random(args.seed).shuffle if shape.shuffled_card_payments else None
+    sink = RowSink(connection, shuffle)
+    shop = Shop(args.seed, sink, shape)
     first_day = args.end_date - datetime.timedelta(days=args.days - 1)
     connection.execute("BEGIN")
     add_settings(shop, first_day, args.end_date)
     for offset in range(args.days):
         day = first_day + datetime.timedelta(days=offset)
-        shop.add_day(day, args.sales_per_day, day == args.end_date)
-    sink.flush()
+        sales = args.sales_per_day
+        if args.sales is not None:
+            sales = args.sales * (offset + 1) // args.days - args.sales * offset // args.days
+        shop.add_day(day, sales, day == args.end_date)
+    sink.finish()
     connection.execute("COMMIT")
     connection.close()
     return sink.totals
@@ -360,7 +420,7 @@ def main():
     folder = pathlib.Path(args.folder)
     folder.mkdir(parents=True, exist_ok=True)
     write_config_ini(folder, args)
-    create_databases(folder)
+    create_databases(folder, SHAPES[args.shape])
     if args.empty:
         print(f"{folder}: empty shop")
         return
