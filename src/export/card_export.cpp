@@ -1,12 +1,15 @@
 // Card payments of config.mdb into CardItemTB.
+#include <algorithm>
 #include <optional>
+#include <span>
+#include <unordered_set>
+#include <vector>
 
 #include "db/convert.h"
 #include "export/card_item.h"
 #include "export/export.h"
 #include "export/mark_batch.h"
 #include "export/period.h"
-#include "export/read_span.h"
 #include "export/row_export.h"
 #include "export/script_run.h"
 #include "export/source_rows.h"
@@ -32,19 +35,20 @@ class CardExport final : public RowExport {
   void WritePeriodRemovals() override;
   void ExportRow() override;
   void CloseMoreRows() override {
-    CloseQuietly(saleCopies_);
-    CloseQuietly(outsideSales_);
-    copyReads_.reset();
     CloseQuietly(data_);
   }
+  void ReadSentCopiesOnce();
   bool SentWithItsSale();
-  Recordset& SentCopies(int32_t sale);
+  std::vector<int32_t> WaitingSales() const;
+  void ReadSentCopies(std::span<const int32_t> sales);
+  void ReadCopiesOf(std::span<const int32_t> sales);
 
-  static constexpr int32_t kOutsideSales = 0;
+  // Sales looked up in data.mdb a query at a time.
+  static constexpr size_t kSalesPerQuery = 256;
   std::unique_ptr<Database> data_;  // the data.mdb copies, opened when needed
-  std::optional<ReadSpan> copyReads_;
-  std::unique_ptr<Recordset> saleCopies_;
-  std::unique_ptr<Recordset> outsideSales_;
+  // The sales whose copies are read, in order, and the copies' PaymentKeys.
+  std::optional<std::vector<int32_t>> copiesRead_;
+  std::unordered_set<std::string> sentCopies_;
 };
 
 void CardExport::WritePeriodRemovals() {
@@ -66,6 +70,7 @@ std::string CardExport::SourceQuery() const {
 void CardExport::ExportRow() {
   step_ = kWritePayment;
   ReadFees(run_, scriptRun_);
+  ReadSentCopiesOnce();
   marks_->BeginRow(*rows_, "Credit2");
   if (!SentWithItsSale()) {
     scriptRun_.script.Write(CardItemInsert(run_, scriptRun_, *rows_, SignNameForm::Text));
@@ -78,30 +83,76 @@ void CardExport::ExportRow() {
   DoEvents();
 }
 
+// The copies of all the waiting payments' sales are read at the first
+// payment, a few hundred sales a query: a query per payment would cost a
+// look-up of data.mdb each, and a scan each where s_id has no index. They are
+// read before the payment's read span begins, which holds config.mdb against
+// the till.
+void CardExport::ReadSentCopiesOnce() {
+  if (run_.ResendPeriod || copiesRead_) return;
+  copiesRead_.emplace();
+  ReadSentCopies(WaitingSales());
+}
+
 // A resend replaces the period's card rows with the config.mdb copies.
 bool CardExport::SentWithItsSale() {
   if (run_.ResendPeriod) return false;
-  Recordset& copies = SentCopies(ToLng(rows_->Field("s_id")));
-  bool sent = false;
-  VisitRows(copies, [&] { sent = sent || SamePayment(copies, *rows_); });
-  return sent;
+  const int32_t sale = ToLng(rows_->Field("s_id"));
+  // A payment stored after the waiting sales were listed.
+  if (!std::binary_search(copiesRead_->begin(), copiesRead_->end(), sale)) {
+    ReadSentCopies(std::span(&sale, 1));
+  }
+  return sentCopies_.contains(PaymentKey(*rows_));
 }
 
-// The payments outside sales all have s_id 0, so their copies are read once:
-// read for each of them, they would cost the square of their number.
-Recordset& CardExport::SentCopies(int32_t sale) {
-  if (sale == kOutsideSales && outsideSales_) return *outsideSales_;
-  if (!data_ && OpenDatabase(data_, run_.DataDbPath)) copyReads_.emplace(*data_);
-  if (copyReads_) copyReads_->BeginRow();
-  std::unique_ptr<Recordset> copies =
-      OpenRows(data_.get(),
-               std::string(kCardQueryColumns) + "  FROM Credit2  Where s_id=?   And c_upload = -1",
-               dbOpenSnapshot, {sale});
-  if (copyReads_) copyReads_->EndRow();
-  std::unique_ptr<Recordset>& kept = sale == kOutsideSales ? outsideSales_ : saleCopies_;
-  CloseQuietly(kept);
-  kept = std::move(copies);
-  return *kept;
+std::vector<int32_t> CardExport::WaitingSales() const {
+  std::unique_ptr<Recordset> sales = OpenRows(
+      db_.get(),
+      "SELECT DISTINCT s_id  FROM Credit2  Where price_total > 0   And (c_upload = 0 Or c_upload "
+      "is null) ",
+      dbOpenSnapshot);
+  std::vector<int32_t> ids;
+  VisitRows(*sales, [&] { ids.push_back(ToLng(sales->Field("s_id"))); });
+  sales->Close();
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// sales in order. A sale whose copies cannot be read (a value too long)
+// stays unread: its own payment raises that when it asks, and is held back
+// alone.
+void CardExport::ReadSentCopies(std::span<const int32_t> sales) {
+  if (!data_) OpenDatabase(data_, run_.DataDbPath);
+  for (size_t first = 0; first < sales.size(); first += kSalesPerQuery) {
+    const auto some = sales.subspan(first, std::min(kSalesPerQuery, sales.size() - first));
+    try {
+      ReadCopiesOf(some);
+    } catch (const Error& error) {
+      if (error.code() != kValueTooLong || some.size() == 1) throw;
+      for (const int32_t sale : some) {
+        try {
+          ReadCopiesOf(std::span(&sale, 1));
+        } catch (const Error& saleError) {
+          if (saleError.code() != kValueTooLong) throw;
+        }
+      }
+    }
+  }
+}
+
+void CardExport::ReadCopiesOf(std::span<const int32_t> sales) {
+  std::string query = std::string(kCardQueryColumns) + "  FROM Credit2  Where s_id IN (?";
+  for (size_t i = 1; i < kSalesPerQuery; ++i) query += ", ?";
+  query += ")   And c_upload = -1";
+  // One text for every query: a short list names its last sale again.
+  std::vector<Value> ids;
+  for (size_t i = 0; i < kSalesPerQuery; ++i) ids.emplace_back(sales[std::min(i, sales.size() - 1)]);
+  std::unique_ptr<Recordset> copies = OpenRows(data_.get(), query, dbOpenSnapshot, ids);
+  VisitRows(*copies, [&] { sentCopies_.insert(PaymentKey(*copies)); });
+  copies->Close();
+  // Sorted lists merge in the time of the shorter one.
+  const auto read = copiesRead_->insert(copiesRead_->end(), sales.begin(), sales.end());
+  std::inplace_merge(copiesRead_->begin(), read, copiesRead_->end());
 }
 
 }  // namespace

@@ -73,12 +73,14 @@ int16_t Rate_call(const ExportSettings& run, ScriptRun& scriptRun, const std::st
   return rate;
 }
 
-bool SamePayment(const Recordset& one, const Recordset& other) {
+std::string PaymentKey(const Recordset& payment) {
+  std::string key;
   for (const char* column :
        {"s_id", "daytime", "sNo", "price_cards", "card_kind", "cardno", "is_cancel", "DAY"}) {
-    if (one.Field(column).Text() != other.Field(column).Text()) return false;
+    const std::string text = payment.Field(column).Text();
+    key += std::to_string(text.size()) + ':' + text;
   }
-  return true;
+  return key;
 }
 
 std::string CardItemInsert(const ExportSettings& run, ScriptRun& scriptRun, const Recordset& card,

@@ -35,8 +35,8 @@ void ReadFees(const ExportSettings& run, ScriptRun& scriptRun);
 std::string CardItemInsert(const ExportSettings& run, ScriptRun& scriptRun, const Recordset& card,
                            SignNameForm signName);
 
-// Whether two rows of card queries are copies of one payment (the data.mdb
-// and the config.mdb copy agree on what tells payments apart).
-bool SamePayment(const Recordset& one, const Recordset& other);
+// What tells payments apart, as one text: two rows of card queries with the
+// same key are copies of one payment (the data.mdb and the config.mdb copy).
+std::string PaymentKey(const Recordset& payment);
 
 }  // namespace ferrix
