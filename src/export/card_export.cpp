@@ -34,9 +34,7 @@ class CardExport final : public RowExport {
   std::string SourceQuery() const override;
   void WritePeriodRemovals() override;
   void ExportRow() override;
-  void CloseMoreRows() override {
-    CloseQuietly(data_);
-  }
+  void CloseMoreRows() override { CloseQuietly(data_); }
   void ReadSentCopiesOnce();
   bool SentWithItsSale();
   std::vector<int32_t> WaitingSales() const;
@@ -146,7 +144,8 @@ void CardExport::ReadCopiesOf(std::span<const int32_t> sales) {
   query += ")   And c_upload = -1";
   // One text for every query: a short list names its last sale again.
   std::vector<Value> ids;
-  for (size_t i = 0; i < kSalesPerQuery; ++i) ids.emplace_back(sales[std::min(i, sales.size() - 1)]);
+  for (size_t i = 0; i < kSalesPerQuery; ++i)
+    ids.emplace_back(sales[std::min(i, sales.size() - 1)]);
   std::unique_ptr<Recordset> copies = OpenRows(data_.get(), query, dbOpenSnapshot, ids);
   VisitRows(*copies, [&] { sentCopies_.insert(PaymentKey(*copies)); });
   copies->Close();

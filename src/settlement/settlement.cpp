@@ -1,6 +1,7 @@
 #include "settlement/settlement.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -124,8 +125,8 @@ struct DaySource {
   const char* rest;
   void (*fold)(SourceDay& day, const Recordset& row);
   std::vector<int32_t DailyFigures::*> fields;  // what it gives the day
-  int32_t DailyFigures::*count = nullptr;      // the day's number of rows, if asked
-  bool added = false;  // its figures are added to the ones before, not assigned
+  int32_t DailyFigures::*count = nullptr;       // the day's number of rows, if asked
+  bool added = false;     // its figures are added to the ones before, not assigned
   bool cardDays = false;  // its days are qryCardItem's texts, not dates
 };
 
@@ -136,8 +137,7 @@ std::string DayKey(const DaySource& source, const DateTime& day) {
 }
 
 std::string DayLiteral(const DaySource& source, const DateTime& day) {
-  return source.cardDays ? "'" + DayKey(source, day) + "'"
-                         : "#" + day.Format("yyyy-MM-dd") + "#";
+  return source.cardDays ? "'" + DayKey(source, day) + "'" : "#" + day.Format("yyyy-MM-dd") + "#";
 }
 
 // Days named by one query; the engine and the drivers limit a statement's length.
@@ -162,7 +162,8 @@ class DayRows {
       if (otherKey != key && !days_.contains(otherKey)) unread.push_back(other);
     }
     for (size_t first = 0; first < unread.size(); first += kDaysPerQuery) {
-      Read(database, std::span(unread).subspan(first, std::min(kDaysPerQuery, unread.size() - first)));
+      Read(database,
+           std::span(unread).subspan(first, std::min(kDaysPerQuery, unread.size() - first)));
     }
     return days_.at(key);
   }
@@ -211,8 +212,8 @@ void FoldDayCounters(SourceDay& day, const Recordset& row) {
   if (day.rows > 1) return;
   DailyFigures& f = day.figures;
   f.Sijae = Lng(row, "hand_amount");
-  f.CashboxOpen = AddLong(AddLong(Lng(row, "num_drawer"), Lng(row, "num_drawer2")),
-                          Lng(row, "num_drawer3"));
+  f.CashboxOpen =
+      AddLong(AddLong(Lng(row, "num_drawer"), Lng(row, "num_drawer2")), Lng(row, "num_drawer3"));
   f.BillCnt = Lng(row, "num_paper");
   f.CancelCnt = Lng(row, "num_cancel");
 }
@@ -227,7 +228,9 @@ void FoldTicketSale(SourceDay& day, const Recordset& row) {
   if (day.rows == 1) day.figures.GiftSale = Lng(row, "price_gets");
 }
 
-void FoldFreeGift(SourceDay& day, const Recordset& row) { Sum(day.figures.GiftCnt, row, "nos"); }
+void FoldFreeGift(SourceDay& day, const Recordset& row) {
+  Sum(day.figures.GiftCnt, row, "nos");
+}
 
 void FoldBooking(SourceDay& day, const Recordset& row) {
   Sum(day.figures.Prepay, row, "first_payment");
@@ -279,7 +282,9 @@ void FoldSalesSums(SourceDay& day, const Recordset& row) {
   Sum(f.CouponCnt, row, "coupons");
 }
 
-void FoldTotal(SourceDay& day, const Recordset& row) { Sum(day.figures.TotPrice, row, "sa"); }
+void FoldTotal(SourceDay& day, const Recordset& row) {
+  Sum(day.figures.TotPrice, row, "sa");
+}
 
 // The outgo sums are one aggregate row per day.
 void FoldOutlay(SourceDay& day, const Recordset& row) {
@@ -290,56 +295,100 @@ void FoldCashOut(SourceDay& day, const Recordset& row) {
   day.figures.CashOut = Lng(row, "JiGeupAekS");
 }
 
-void FoldCashIn(SourceDay& day, const Recordset& row) { day.figures.CashIn = Lng(row, "prices"); }
+void FoldCashIn(SourceDay& day, const Recordset& row) {
+  day.figures.CashIn = Lng(row, "prices");
+}
 
 using F = DailyFigures;
 
-const DaySource kDayCounters{"SELECT * FROM set_basic3 ", "rdate", "", FoldDayCounters,
+const DaySource kDayCounters{"SELECT * FROM set_basic3 ",
+                             "rdate",
+                             "",
+                             FoldDayCounters,
                              {&F::Sijae, &F::CashboxOpen, &F::BillCnt, &F::CancelCnt}};
-const DaySource kCreditReceipts{"SELECT * FROM qryRstCredit ", "rdate", "", FoldCreditReceipt,
+const DaySource kCreditReceipts{"SELECT * FROM qryRstCredit ",
+                                "rdate",
+                                "",
+                                FoldCreditReceipt,
                                 {&F::CreditCard, &F::CreditCash}};
-const DaySource kTicketSales{"SELECT * FROM qryRstTicket ", "rdate", "", FoldTicketSale,
-                             {&F::GiftSale}};
-const DaySource kFreeGifts{"SELECT * FROM qryRstFreeGift ", "rdate", "", FoldFreeGift,
-                           {&F::GiftCnt}};
+const DaySource kTicketSales{
+    "SELECT * FROM qryRstTicket ", "rdate", "", FoldTicketSale, {&F::GiftSale}};
+const DaySource kFreeGifts{
+    "SELECT * FROM qryRstFreeGift ", "rdate", "", FoldFreeGift, {&F::GiftCnt}};
 // The day filter of the bookings compares indate.
 const DaySource kBookings{"SELECT * FROM booking ", "indate", "", FoldBooking, {&F::Prepay}};
-const DaySource kCardSales{"SELECT day, price_cards FROM qryCardItem ", "day",
+const DaySource kCardSales{"SELECT day, price_cards FROM qryCardItem ",
+                           "day",
                            " AND (kind<>3) AND(kind2<>2 AND is_cancel=False) AND s_id>0 AND "
                            "is_credit=false",
-                           FoldCardSale, {&F::CardSale}, nullptr, false, true};
-const DaySource kCardPayments{"SELECT day, price_cards FROM qryCardItem ", "day",
+                           FoldCardSale,
+                           {&F::CardSale},
+                           nullptr,
+                           false,
+                           true};
+const DaySource kCardPayments{"SELECT day, price_cards FROM qryCardItem ",
+                              "day",
                               " AND (kind<>3) AND (kind2<>2 AND is_cancel=False) AND s_id=0",
-                              FoldCardPayment, {&F::CardPayment}, nullptr, false, true};
-const DaySource kCardCancels{"SELECT day, price_cards FROM qryCardItem ", "day",
+                              FoldCardPayment,
+                              {&F::CardPayment},
+                              nullptr,
+                              false,
+                              true};
+const DaySource kCardCancels{"SELECT day, price_cards FROM qryCardItem ",
+                             "day",
                              " AND (kind<>3) AND (kind2=2 AND is_cancel=False) AND s_id=0",
-                             FoldCardCancel, {&F::CardCancel}, nullptr, false, true};
-const DaySource kCreditTerminations{"SELECT * FROM qryRstCreditTerminate ", "rdate", "",
-                                    FoldCreditTerminate, {&F::CreditEnd}};
+                             FoldCardCancel,
+                             {&F::CardCancel},
+                             nullptr,
+                             false,
+                             true};
+const DaySource kCreditTerminations{
+    "SELECT * FROM qryRstCreditTerminate ", "rdate", "", FoldCreditTerminate, {&F::CreditEnd}};
 // Only the two figures: a sale's texts, a long remark among them, stay unread.
-const DaySource kSales{"SELECT rdate, price_change, price_trim FROM selling ", "rdate", "",
-                       FoldSale, {&F::JumunCnt, &F::MagaChange, &F::Updown}, &F::JumunCnt};
-const DaySource kServiceItems{"SELECT rdate FROM selling_item ", "rdate", " AND is_service=True",
-                              FoldNothing, {&F::ServiceCnt}, &F::ServiceCnt};
-const DaySource kItemSums{"SELECT * FROM qryRstSellingItemSum ", "rdate", "", FoldItemSums,
-                          {&F::TotCost, &F::TotMargin}};
-const DaySource kSalesSums{"SELECT * FROM qryRstSelling ", "rdate", "", FoldSalesSums,
-                           {&F::CreditSale, &F::Discount, &F::Service, &F::CouponUse,
-                            &F::GiftUse, &F::GiftCash, &F::Bongsa, &F::Payout, &F::Vat,
-                            &F::VisitorCnt, &F::VisitorMale, &F::VisitorFemale, &F::TableCnt,
-                            &F::CouponCnt}};
+const DaySource kSales{"SELECT rdate, price_change, price_trim FROM selling ",
+                       "rdate",
+                       "",
+                       FoldSale,
+                       {&F::JumunCnt, &F::MagaChange, &F::Updown},
+                       &F::JumunCnt};
+const DaySource kServiceItems{"SELECT rdate FROM selling_item ",
+                              "rdate",
+                              " AND is_service=True",
+                              FoldNothing,
+                              {&F::ServiceCnt},
+                              &F::ServiceCnt};
+const DaySource kItemSums{
+    "SELECT * FROM qryRstSellingItemSum ", "rdate", "", FoldItemSums, {&F::TotCost, &F::TotMargin}};
+const DaySource kSalesSums{"SELECT * FROM qryRstSelling ",
+                           "rdate",
+                           "",
+                           FoldSalesSums,
+                           {&F::CreditSale, &F::Discount, &F::Service, &F::CouponUse, &F::GiftUse,
+                            &F::GiftCash, &F::Bongsa, &F::Payout, &F::Vat, &F::VisitorCnt,
+                            &F::VisitorMale, &F::VisitorFemale, &F::TableCnt, &F::CouponCnt}};
 const DaySource kTotals{"SELECT * FROM qryRstSum ", "rdate", "", FoldTotal, {&F::TotPrice}};
-const DaySource kOutlays{"SELECT rdate, Sum(price) as JiGeupAekS FROM outgo_item ", "rdate",
+const DaySource kOutlays{"SELECT rdate, Sum(price) as JiGeupAekS FROM outgo_item ",
+                         "rdate",
                          " AND (etc_type=1 OR etc_type=2 OR etc_type=4)  GROUP BY rdate",
-                         FoldOutlay, {&F::Outlay}};
+                         FoldOutlay,
+                         {&F::Outlay}};
 const DaySource kPaidOutlays{"SELECT rdate, Sum(JiGeupAek) as JiGeupAekS FROM outgo_item ",
-                             "rdate", " AND (etc_type=3 OR etc_type=5)  GROUP BY rdate",
-                             FoldOutlay, {&F::Outlay}, nullptr, true};
-const DaySource kCashOuts{"SELECT rdate, Sum(JiGeupAek) as JiGeupAekS FROM outgo_item ", "rdate",
+                             "rdate",
+                             " AND (etc_type=3 OR etc_type=5)  GROUP BY rdate",
+                             FoldOutlay,
+                             {&F::Outlay},
+                             nullptr,
+                             true};
+const DaySource kCashOuts{"SELECT rdate, Sum(JiGeupAek) as JiGeupAekS FROM outgo_item ",
+                          "rdate",
                           " AND (etc_type=2 OR etc_type=3 OR etc_type=6)  GROUP BY rdate",
-                          FoldCashOut, {&F::CashOut}};
-const DaySource kCashIns{"SELECT rdate, Sum(price) as prices FROM outgo_item ", "rdate",
-                         " AND (etc_type=9) GROUP BY rdate", FoldCashIn, {&F::CashIn}};
+                          FoldCashOut,
+                          {&F::CashOut}};
+const DaySource kCashIns{"SELECT rdate, Sum(price) as prices FROM outgo_item ",
+                         "rdate",
+                         " AND (etc_type=9) GROUP BY rdate",
+                         FoldCashIn,
+                         {&F::CashIn}};
 
 // set_basic2, newest first: the first row dated on or before a day is in force.
 struct StaffRow {
@@ -413,10 +462,19 @@ class DayComputation {
   void Take(DayRows& rows, ShopDatabase& database) {
     const SourceDay& part = rows.Of(database, state_.days, day_);
     for (const auto field : rows.source().fields) {
-      f_.*field = rows.source().added ? AddLong(f_.*field, part.figures.*field)
-                                      : part.figures.*field;
+      f_.*field =
+          rows.source().added ? AddLong(f_.*field, part.figures.*field) : part.figures.*field;
     }
     if (part.error) throw *part.error;
+  }
+
+  // Each source at its statement number.
+  void TakeInOrder(ShopDatabase& database,
+                   std::initializer_list<std::pair<int, DayRows*>> sources) {
+    for (const auto& [statement, rows] : sources) {
+      At(statement);
+      Take(*rows, database);
+    }
   }
 
   void ReadConfig() {
@@ -433,22 +491,14 @@ class DayComputation {
       state_.staff = ReadStaff(config.Open("SELECT * FROM set_basic2 ORDER BY si2_id DESC"));
     }
     TakeStaffInForce(*state_.staff);
-    At(5);
-    Take(state_.dayCounters, config);
-    At(6);
-    Take(state_.creditReceipts, config);
-    At(7);
-    Take(state_.ticketSales, config);
-    At(8);
-    Take(state_.freeGifts, config);
-    At(9);
-    Take(state_.bookings, config);
-    At(10);
-    Take(state_.cardSales, config);
-    At(11);
-    Take(state_.cardPayments, config);
-    At(12);
-    Take(state_.cardCancels, config);
+    TakeInOrder(config, {{5, &state_.dayCounters},
+                         {6, &state_.creditReceipts},
+                         {7, &state_.ticketSales},
+                         {8, &state_.freeGifts},
+                         {9, &state_.bookings},
+                         {10, &state_.cardSales},
+                         {11, &state_.cardPayments},
+                         {12, &state_.cardCancels}});
   }
 
   static Settings ReadSettings(const Recordset& basic) {
@@ -485,18 +535,12 @@ class DayComputation {
     At(13);
     ShopDatabase& data = state_.data;
     data.Connect();
-    At(14);
-    Take(state_.creditTerminations, data);
-    At(15);
-    Take(state_.sales, data);
-    At(16);
-    Take(state_.serviceItems, data);
-    At(17);
-    Take(state_.itemSums, data);
-    At(18);
-    Take(state_.salesSums, data);
-    At(19);
-    Take(state_.totals, data);
+    TakeInOrder(data, {{14, &state_.creditTerminations},
+                       {15, &state_.sales},
+                       {16, &state_.serviceItems},
+                       {17, &state_.itemSums},
+                       {18, &state_.salesSums},
+                       {19, &state_.totals}});
     At(20);
     if (f_.Bongsa > 0 && !settings_.serviceChargeEnabled) {
       f_.TotPrice = AddLong(f_.TotPrice, f_.Bongsa);
@@ -507,14 +551,10 @@ class DayComputation {
     At(21);
     ShopDatabase& outgo = state_.outgo;
     outgo.Connect();
-    At(22);
-    Take(state_.outlays, outgo);
-    At(23);
-    Take(state_.paidOutlays, outgo);
-    At(24);
-    Take(state_.cashOuts, outgo);
-    At(25);
-    Take(state_.cashIns, outgo);
+    TakeInOrder(outgo, {{22, &state_.outlays},
+                        {23, &state_.paidOutlays},
+                        {24, &state_.cashOuts},
+                        {25, &state_.cashIns}});
   }
 
   void Derive() {
@@ -557,7 +597,6 @@ class DayComputation {
 };
 
 }  // namespace
-
 
 DailyFigures& Figures() {
   static DailyFigures figures;
