@@ -9,7 +9,8 @@
 //
 // With --whole-run, one whole pending run of the ferrix program on each shop
 // (generation, marks, gzip and the FTP upload to a loopback
-// tools/ftp_server.py) against generation alone plus `gzip -c` of its script.
+// tools/ftp_server.py) against generation alone plus `gzip -c` of its script,
+// and against `sqlite3 .dump | gzip -c` of the shop's databases.
 //
 //   ferrix_scaling --whole-run WORK_FOLDER SHOP_FOLDER...
 #include <fcntl.h>
@@ -20,10 +21,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -333,15 +334,14 @@ void MeasureShop(const fs::path& shop, const fs::path& work) {
                              std::to_string(pending) + " pending sales");
   }
   const Timing& made = run.timing;
-  std::printf("| %lld | %lld | %.1f | %s | %s | %s | %.1f | %s | %s | %.2f | %.2f |\n",
-              static_cast<long long>(pending), static_cast<long long>(script.statements),
-              static_cast<double>(script.bytes) / 1e6,
-              WallAndCpu(made.seconds, made.cpuSeconds, 1).c_str(), Rate(pending, made).c_str(),
-              Rate(script.statements, made).c_str(), static_cast<double>(run.peakKiB) / 1024,
-              WallAndCpu(dump.seconds, dump.cpuSeconds, 1).c_str(),
-              WallAndCpu(made.seconds / dump.seconds, made.cpuSeconds / dump.cpuSeconds, 1).c_str(),
-              static_cast<double>(script.bytes) / static_cast<double>(dumpBytes),
-              run.tillWaitSeconds);
+  std::printf(
+      "| %lld | %lld | %.1f | %s | %s | %s | %.1f | %s | %s | %.2f | %.2f |\n",
+      static_cast<long long>(pending), static_cast<long long>(script.statements),
+      static_cast<double>(script.bytes) / 1e6, WallAndCpu(made.seconds, made.cpuSeconds, 1).c_str(),
+      Rate(pending, made).c_str(), Rate(script.statements, made).c_str(),
+      static_cast<double>(run.peakKiB) / 1024, WallAndCpu(dump.seconds, dump.cpuSeconds, 1).c_str(),
+      WallAndCpu(made.seconds / dump.seconds, made.cpuSeconds / dump.cpuSeconds, 1).c_str(),
+      static_cast<double>(script.bytes) / static_cast<double>(dumpBytes), run.tillWaitSeconds);
   std::fflush(stdout);
   fs::remove_all(work);
 }
@@ -352,6 +352,23 @@ Timing TimeGzip(const fs::path& script) {
   const std::optional<rusage> usage = Collect(Spawn({"gzip", "-c", script.string()}, OpenNull()));
   if (!usage) throw std::runtime_error("gzip -c failed");
   return {SecondsSince(start), CpuSeconds(*usage)};
+}
+
+// `sqlite3 DB .dump | gzip -c > /dev/null` of the shop's databases, one after
+// the other: how fast they can be read as SQL and compressed at all.
+Timing TimeDumpAndGzip(const fs::path& work) {
+  Timing timing;
+  const Clock::time_point start = Clock::now();
+  for (const char* name : kDumpedDatabases) {
+    const std::optional<rusage> usage =
+        Collect(Spawn({"bash", "-c", "set -o pipefail; sqlite3 \"$1\" .dump | gzip -c", "bash",
+                       (work / name).string()},
+                      OpenNull()));
+    if (!usage) throw std::runtime_error(".dump | gzip -c failed");
+    timing.cpuSeconds += CpuSeconds(*usage);
+  }
+  timing.seconds = SecondsSince(start);
+  return timing;
 }
 
 fs::path OnPath(const std::string& name) {
@@ -371,8 +388,7 @@ void MakeProgramFolder(const fs::path& shop, const fs::path& folder, int port) {
   fs::create_symlink(OnPath("gzip"), folder / "gzip.exe");
   fs::create_directory(folder / "AutoLoadData");
   std::ofstream(folder / "ftp.ini", std::ios::binary)
-      << "[FTP]\r\nServer=127.0.0.1\r\nPort=" << port
-      << "\r\nUser=bench\r\nPassword=bench\r\n";
+      << "[FTP]\r\nServer=127.0.0.1\r\nPort=" << port << "\r\nUser=bench\r\nPassword=bench\r\n";
   // A password file that others can read is refused.
   fs::permissions(folder / "ftp.ini", fs::perms::owner_read | fs::perms::owner_write);
 }
@@ -412,6 +428,7 @@ void MeasureWholeRun(const fs::path& shop, const fs::path& work) {
   const int64_t pending = PendingSales(work / "data.mdb");
   const Timing made = RunExport(work, false).timing;
   const Timing gzip = TimeGzip(work / "bench.sql");
+  const Timing dumpAndGzip = TimeDumpAndGzip(work);
   std::fprintf(stderr, "%s: whole run\n", shop.c_str());
   const fs::path server = work / "server";
   const fs::path folder = work / "program";
@@ -426,13 +443,16 @@ void MeasureWholeRun(const fs::path& shop, const fs::path& work) {
   }
   const double baseWall = made.seconds + gzip.seconds;
   const double baseCpu = made.cpuSeconds + gzip.cpuSeconds;
-  std::printf("| %lld | %s | %s | %s | %s | %s |\n",
-              static_cast<long long>(pending),
-              WallAndCpu(made.seconds, made.cpuSeconds, 1).c_str(),
-              WallAndCpu(gzip.seconds, gzip.cpuSeconds, 1).c_str(),
-              WallAndCpu(baseWall, baseCpu, 1).c_str(),
-              WallAndCpu(whole.seconds, whole.cpuSeconds, 1).c_str(),
-              WallAndCpu(whole.seconds / baseWall, whole.cpuSeconds / baseCpu, 2).c_str());
+  std::printf(
+      "| %lld | %s | %s | %s | %s | %s | %s | %s |\n", static_cast<long long>(pending),
+      WallAndCpu(made.seconds, made.cpuSeconds, 1).c_str(),
+      WallAndCpu(gzip.seconds, gzip.cpuSeconds, 1).c_str(),
+      WallAndCpu(baseWall, baseCpu, 1).c_str(),
+      WallAndCpu(whole.seconds, whole.cpuSeconds, 1).c_str(),
+      WallAndCpu(whole.seconds / baseWall, whole.cpuSeconds / baseCpu, 2).c_str(),
+      WallAndCpu(dumpAndGzip.seconds, dumpAndGzip.cpuSeconds, 1).c_str(),
+      WallAndCpu(whole.seconds / dumpAndGzip.seconds, whole.cpuSeconds / dumpAndGzip.cpuSeconds, 2)
+          .c_str());
   std::fflush(stdout);
   fs::remove_all(work);
 }
@@ -453,7 +473,8 @@ int main(int argc, char** argv) {
     if (wholeRun) {
       std::printf(
           "| Pending sales | Generation s | gzip -c s | Generation + gzip s | Whole run s "
-          "| Whole run / (generation + gzip) |\n|---:|---:|---:|---:|---:|---:|\n");
+          "| Whole run / (generation + gzip) | .dump → gzip -c s | Whole run / (.dump → gzip -c) "
+          "|\n|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     } else {
       PrintHeader();
     }

@@ -209,8 +209,11 @@ One whole pending run of the \`ferrix\` program on the shop of 100,000 sales of
 each shape: script generation with its marks, \`gzip.exe --synchronous\`, the
 check of the \`.gz\` and the FTP upload to a loopback \`tools/ftp_server.py\`,
 against generation alone (\`FX_MakeSQL\` in a child process, no till) plus
-\`gzip -c\` of the finished script. The whole run's CPU time is ferrix's and
-gzip's; the server's is left out.
+\`gzip -c\` of the finished script, and against
+\`sqlite3 .dump | gzip -c\` of data.mdb and config.mdb, one after the other
+(*.dump → gzip -c*: how fast the shop's rows can be read as SQL and compressed
+at all; its CPU time adds the two processes, which run side by side). The
+whole run's CPU time is ferrix's and gzip's; the server's is left out.
 
 ${whole}
 

@@ -1,5 +1,7 @@
 // Sales into SellingTB with their items into Selling_ItemTB and, for a sale
 // changed after an upload, its card payments into CardItemTB.
+#include <optional>
+
 #include "db/checked.h"
 #include "db/convert.h"
 #include "export/card_item.h"
@@ -9,6 +11,7 @@
 #include "export/mark_batch.h"
 #include "export/period.h"
 #include "export/row_export.h"
+#include "export/sale_items.h"
 #include "export/script_procedure.h"
 #include "export/script_run.h"
 #include "export/source_rows.h"
@@ -39,6 +42,9 @@ class SellingExport final : public RowExport {
 
  private:
   std::string SourceQuery() const override;
+  std::string SourceRows() const;
+  void OpenMoreRows() override;
+  void CloseMoreRows() override { items_.reset(); }
   void WritePeriodRemovals() override;
   void ExportRow() override;
   SaleFacts ReadFacts() const;
@@ -50,6 +56,7 @@ class SellingExport final : public RowExport {
 
   const std::string group_ = SqlStr(run_.Group);
   const std::string sangho_ = SqlStr(run_.Sangho);
+  std::optional<SaleItems> items_;
 };
 
 void SellingExport::WritePeriodRemovals() {
@@ -58,11 +65,22 @@ void SellingExport::WritePeriodRemovals() {
 }
 
 std::string SellingExport::SourceQuery() const {
-  const std::string rows =
-      run_.ResendPeriod ? "SELECT * FROM Selling  Where rDate >= #" + PeriodBound(run_.DateFrom) +
-                              "#   And rDate <= #" + PeriodBound(run_.DateTo) + "#"
-                        : "SELECT * FROM Selling WHERE (c_upload = 0 Or c_upload is null)";
+  return "SELECT *" + SourceRows();
+}
+
+// The source query after its column list.
+std::string SellingExport::SourceRows() const {
+  const std::string rows = run_.ResendPeriod
+                               ? " FROM Selling  Where rDate >= #" + PeriodBound(run_.DateFrom) +
+                                     "#   And rDate <= #" + PeriodBound(run_.DateTo) + "#"
+                               : " FROM Selling WHERE (c_upload = 0 Or c_upload is null)";
   return rows + " Order By rDate, s_ID";
+}
+
+// The sales' ids in the source's order, for the items read by batch.
+void SellingExport::OpenMoreRows() {
+  items_.emplace(*db_, SaleIds(*db_, "SELECT s_ID" + SourceRows()),
+                 [this](const Recordset& item) { return ItemInsert(item); });
 }
 
 void SellingExport::ExportRow() {
@@ -195,13 +213,7 @@ std::string SellingExport::ItemInsert(const Recordset& item) const {
 }
 
 void SellingExport::ExportItems(int32_t saleId) {
-  std::unique_ptr<Recordset> items = OpenRows(
-      db_.get(),
-      "SELECT Selling_Item.*, Set_Menu1.name as MenuName  FROM Selling_Item Left Join Set_Menu1 "
-      "ON Selling_Item.sm1_id = Set_Menu1.sm1_id  WHERE s_id = ?",
-      dbOpenDynaset, {saleId});
-  VisitRows(*items, [&] { scriptRun_.script.Write(ItemInsert(*items)); });
-  items->Close();
+  items_->Write(saleId, SaleItems::ChangesOf(*rows_), scriptRun_.script);
 }
 
 void SellingExport::ExportCards(int32_t saleId) {
