@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -104,8 +105,8 @@ bool IsStandardDateText(std::string_view text) {
 // every row; any other column is read row by row all the same.
 bool MayHoldOddTexts(sqlite3* database, const DateColumn& date) {
   if (!date.indexed) return true;
-  Statement values = TryPrepare(
-      database, "SELECT DISTINCT " + date.column + " COLLATE BINARY FROM " + date.table);
+  Statement values =
+      TryPrepare(database, "SELECT DISTINCT " + date.column + " COLLATE BINARY FROM " + date.table);
   if (!values) return true;
   while (Step(values.get())) {
     if (sqlite3_column_type(values.get(), 0) != SQLITE_TEXT) continue;
@@ -116,6 +117,20 @@ bool MayHoldOddTexts(sqlite3* database, const DateColumn& date) {
   return false;
 }
 
+// Rows one statement reads at the most: the file is locked against the
+// till's writes for the read of one window of rows, not of the whole table.
+constexpr int kRowsPerWindow = 20000;
+
+// The rowid that ends the window of rows from the given one on; nothing when
+// the rest of the table fits in it.
+std::optional<int64_t> WindowEnd(sqlite3_stmt* windowEnd, int64_t from) {
+  sqlite3_bind_int64(windowEnd, 1, from);
+  std::optional<int64_t> end;
+  if (Step(windowEnd)) end = sqlite3_column_int64(windowEnd, 0);
+  sqlite3_reset(windowEnd);
+  return end;
+}
+
 // The rows whose text reads as a date in another form; the standard form of
 // a date alone is matched by the engine, so only the others are parsed.
 std::vector<Rewrite> OddDateTexts(sqlite3* database, const DateColumn& date) {
@@ -123,17 +138,28 @@ std::vector<Rewrite> OddDateTexts(sqlite3* database, const DateColumn& date) {
   // A table without rowids cannot be rewritten by row; it is left as it is.
   Statement odd =
       TryPrepare(database, "SELECT rowid, " + date.column + " FROM " + date.table +
-                               " WHERE typeof(" + date.column + ") = 'text' AND " + date.column +
+                               " WHERE rowid >= ?1 AND rowid <= ?2 AND typeof(" + date.column +
+                               ") = 'text' AND " + date.column +
                                " NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'");
   if (!odd) return rewrites;
-  while (Step(odd.get())) {
-    const std::string text = reinterpret_cast<const char*>(sqlite3_column_text(odd.get(), 1));
-    const std::optional<DateTime> moment = DateTime::Parse(text);
-    if (moment && moment->days != 0 && moment->Text() != text) {
-      rewrites.push_back({sqlite3_column_int64(odd.get(), 0), moment->Text()});
+  Statement windowEnd = Prepare(database, "SELECT rowid FROM " + date.table +
+                                              " WHERE rowid >= ?1 ORDER BY rowid LIMIT 1 OFFSET " +
+                                              std::to_string(kRowsPerWindow - 1));
+  for (int64_t from = std::numeric_limits<int64_t>::min();;) {
+    const std::optional<int64_t> end = WindowEnd(windowEnd.get(), from);
+    sqlite3_bind_int64(odd.get(), 1, from);
+    sqlite3_bind_int64(odd.get(), 2, end.value_or(std::numeric_limits<int64_t>::max()));
+    while (Step(odd.get())) {
+      const std::string text = reinterpret_cast<const char*>(sqlite3_column_text(odd.get(), 1));
+      const std::optional<DateTime> moment = DateTime::Parse(text);
+      if (moment && moment->days != 0 && moment->Text() != text) {
+        rewrites.push_back({sqlite3_column_int64(odd.get(), 0), moment->Text()});
+      }
     }
+    sqlite3_reset(odd.get());
+    if (!end || *end == std::numeric_limits<int64_t>::max()) return rewrites;
+    from = *end + 1;
   }
-  return rewrites;
 }
 
 // One row each: a row whose standard text would repeat a unique key is left.

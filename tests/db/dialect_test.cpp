@@ -33,7 +33,8 @@ class JetDialect : public ::testing::Test {
   std::unique_ptr<Recordset> Query(const std::string& sql) {
     database_.reset();
     std::unique_ptr<Recordset> rows;
-    if (!JetOpenDB(database_, path_, "") || !JetOpenRST(database_.get(), rows, sql, dbOpenDynaset)) {
+    if (!JetOpenDB(database_, path_, "") ||
+        !JetOpenRST(database_.get(), rows, sql, dbOpenDynaset)) {
       return nullptr;
     }
     return rows;
@@ -129,6 +130,20 @@ TEST_P(DatesInAnotherForm, StillMatchTheirDay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RowByRowOrByIndex, DatesInAnotherForm, ::testing::Bool());
+
+// A large table is read a window of 20,000 rows at a time (here rowids up to
+// 20004, up to 40004, and the rest): the dates in another form are found in
+// every window, on both sides of its edges and at the far ends of the rowids.
+TEST_F(JetDialect, DatesInAnotherFormInEveryWindowOfALargeTable) {
+  Execute(
+      "WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 45000)"
+      " INSERT INTO Selling SELECT i, '2009-03-16', 1 FROM n;"
+      "UPDATE Selling SET rDate = '2009-3-14' WHERE S_ID IN (10, 20004, 20005, 40004, 40005, "
+      "45000);"
+      "INSERT INTO Selling VALUES (-9223372036854775808, '2009-3-14', 1),"
+      " (-5, '2009-03-14 00:00:00', 1), (9223372036854775807, '2009-3-14', 1)");
+  EXPECT_EQ(Count("SELECT * FROM Selling WHERE rDate = #2009-03-14#"), 10);
+}
 
 }  // namespace
 }  // namespace ferrix
