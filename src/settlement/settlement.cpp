@@ -121,8 +121,8 @@ struct SourceDay {
 // a query per day would read the whole table every day.
 struct DaySource {
   const char* select;
-  const char* dayColumn;
-  const char* rest;
+  const char* dayColumn = "rdate";
+  const char* rest = "";
   void (*fold)(SourceDay& day, const Recordset& row);
   std::vector<int32_t DailyFigures::*> fields;  // what it gives the day
   int32_t DailyFigures::*count = nullptr;       // the day's number of rows, if asked
@@ -301,94 +301,84 @@ void FoldCashIn(SourceDay& day, const Recordset& row) {
 
 using F = DailyFigures;
 
-const DaySource kDayCounters{"SELECT * FROM set_basic3 ",
-                             "rdate",
-                             "",
-                             FoldDayCounters,
-                             {&F::Sijae, &F::CashboxOpen, &F::BillCnt, &F::CancelCnt}};
-const DaySource kCreditReceipts{"SELECT * FROM qryRstCredit ",
-                                "rdate",
-                                "",
-                                FoldCreditReceipt,
-                                {&F::CreditCard, &F::CreditCash}};
+const DaySource kDayCounters{.select = "SELECT * FROM set_basic3 ",
+                             .fold = FoldDayCounters,
+                             .fields = {&F::Sijae, &F::CashboxOpen, &F::BillCnt, &F::CancelCnt}};
+const DaySource kCreditReceipts{.select = "SELECT * FROM qryRstCredit ",
+                                .fold = FoldCreditReceipt,
+                                .fields = {&F::CreditCard, &F::CreditCash}};
 const DaySource kTicketSales{
-    "SELECT * FROM qryRstTicket ", "rdate", "", FoldTicketSale, {&F::GiftSale}};
+    .select = "SELECT * FROM qryRstTicket ", .fold = FoldTicketSale, .fields = {&F::GiftSale}};
 const DaySource kFreeGifts{
-    "SELECT * FROM qryRstFreeGift ", "rdate", "", FoldFreeGift, {&F::GiftCnt}};
+    .select = "SELECT * FROM qryRstFreeGift ", .fold = FoldFreeGift, .fields = {&F::GiftCnt}};
 // The day filter of the bookings compares indate.
-const DaySource kBookings{"SELECT * FROM booking ", "indate", "", FoldBooking, {&F::Prepay}};
-const DaySource kCardSales{"SELECT day, price_cards FROM qryCardItem ",
-                           "day",
-                           " AND (kind<>3) AND(kind2<>2 AND is_cancel=False) AND s_id>0 AND "
-                           "is_credit=false",
-                           FoldCardSale,
-                           {&F::CardSale},
-                           nullptr,
-                           false,
-                           true};
-const DaySource kCardPayments{"SELECT day, price_cards FROM qryCardItem ",
-                              "day",
-                              " AND (kind<>3) AND (kind2<>2 AND is_cancel=False) AND s_id=0",
-                              FoldCardPayment,
-                              {&F::CardPayment},
-                              nullptr,
-                              false,
-                              true};
-const DaySource kCardCancels{"SELECT day, price_cards FROM qryCardItem ",
-                             "day",
-                             " AND (kind<>3) AND (kind2=2 AND is_cancel=False) AND s_id=0",
-                             FoldCardCancel,
-                             {&F::CardCancel},
-                             nullptr,
-                             false,
-                             true};
-const DaySource kCreditTerminations{
-    "SELECT * FROM qryRstCreditTerminate ", "rdate", "", FoldCreditTerminate, {&F::CreditEnd}};
+const DaySource kBookings{.select = "SELECT * FROM booking ",
+                          .dayColumn = "indate",
+                          .fold = FoldBooking,
+                          .fields = {&F::Prepay}};
+const DaySource kCardSales{.select = "SELECT day, price_cards FROM qryCardItem ",
+                           .dayColumn = "day",
+                           .rest =
+                               " AND (kind<>3) AND(kind2<>2 AND is_cancel=False) AND s_id>0 AND "
+                               "is_credit=false",
+                           .fold = FoldCardSale,
+                           .fields = {&F::CardSale},
+                           .cardDays = true};
+const DaySource kCardPayments{
+    .select = "SELECT day, price_cards FROM qryCardItem ",
+    .dayColumn = "day",
+    .rest = " AND (kind<>3) AND (kind2<>2 AND is_cancel=False) AND s_id=0",
+    .fold = FoldCardPayment,
+    .fields = {&F::CardPayment},
+    .cardDays = true};
+const DaySource kCardCancels{.select = "SELECT day, price_cards FROM qryCardItem ",
+                             .dayColumn = "day",
+                             .rest = " AND (kind<>3) AND (kind2=2 AND is_cancel=False) AND s_id=0",
+                             .fold = FoldCardCancel,
+                             .fields = {&F::CardCancel},
+                             .cardDays = true};
+const DaySource kCreditTerminations{.select = "SELECT * FROM qryRstCreditTerminate ",
+                                    .fold = FoldCreditTerminate,
+                                    .fields = {&F::CreditEnd}};
 // Only the two figures: a sale's texts, a long remark among them, stay unread.
-const DaySource kSales{"SELECT rdate, price_change, price_trim FROM selling ",
-                       "rdate",
-                       "",
-                       FoldSale,
-                       {&F::JumunCnt, &F::MagaChange, &F::Updown},
-                       &F::JumunCnt};
-const DaySource kServiceItems{"SELECT rdate FROM selling_item ",
-                              "rdate",
-                              " AND is_service=True",
-                              FoldNothing,
-                              {&F::ServiceCnt},
-                              &F::ServiceCnt};
-const DaySource kItemSums{
-    "SELECT * FROM qryRstSellingItemSum ", "rdate", "", FoldItemSums, {&F::TotCost, &F::TotMargin}};
-const DaySource kSalesSums{"SELECT * FROM qryRstSelling ",
-                           "rdate",
-                           "",
-                           FoldSalesSums,
-                           {&F::CreditSale, &F::Discount, &F::Service, &F::CouponUse, &F::GiftUse,
-                            &F::GiftCash, &F::Bongsa, &F::Payout, &F::Vat, &F::VisitorCnt,
-                            &F::VisitorMale, &F::VisitorFemale, &F::TableCnt, &F::CouponCnt}};
-const DaySource kTotals{"SELECT * FROM qryRstSum ", "rdate", "", FoldTotal, {&F::TotPrice}};
-const DaySource kOutlays{"SELECT rdate, Sum(price) as JiGeupAekS FROM outgo_item ",
-                         "rdate",
-                         " AND (etc_type=1 OR etc_type=2 OR etc_type=4)  GROUP BY rdate",
-                         FoldOutlay,
-                         {&F::Outlay}};
-const DaySource kPaidOutlays{"SELECT rdate, Sum(JiGeupAek) as JiGeupAekS FROM outgo_item ",
-                             "rdate",
-                             " AND (etc_type=3 OR etc_type=5)  GROUP BY rdate",
-                             FoldOutlay,
-                             {&F::Outlay},
-                             nullptr,
-                             true};
-const DaySource kCashOuts{"SELECT rdate, Sum(JiGeupAek) as JiGeupAekS FROM outgo_item ",
-                          "rdate",
-                          " AND (etc_type=2 OR etc_type=3 OR etc_type=6)  GROUP BY rdate",
-                          FoldCashOut,
-                          {&F::CashOut}};
-const DaySource kCashIns{"SELECT rdate, Sum(price) as prices FROM outgo_item ",
-                         "rdate",
-                         " AND (etc_type=9) GROUP BY rdate",
-                         FoldCashIn,
-                         {&F::CashIn}};
+const DaySource kSales{.select = "SELECT rdate, price_change, price_trim FROM selling ",
+                       .fold = FoldSale,
+                       .fields = {&F::JumunCnt, &F::MagaChange, &F::Updown},
+                       .count = &F::JumunCnt};
+const DaySource kServiceItems{.select = "SELECT rdate FROM selling_item ",
+                              .rest = " AND is_service=True",
+                              .fold = FoldNothing,
+                              .fields = {&F::ServiceCnt},
+                              .count = &F::ServiceCnt};
+const DaySource kItemSums{.select = "SELECT * FROM qryRstSellingItemSum ",
+                          .fold = FoldItemSums,
+                          .fields = {&F::TotCost, &F::TotMargin}};
+const DaySource kSalesSums{
+    .select = "SELECT * FROM qryRstSelling ",
+    .fold = FoldSalesSums,
+    .fields = {&F::CreditSale, &F::Discount, &F::Service, &F::CouponUse, &F::GiftUse, &F::GiftCash,
+               &F::Bongsa, &F::Payout, &F::Vat, &F::VisitorCnt, &F::VisitorMale, &F::VisitorFemale,
+               &F::TableCnt, &F::CouponCnt}};
+const DaySource kTotals{
+    .select = "SELECT * FROM qryRstSum ", .fold = FoldTotal, .fields = {&F::TotPrice}};
+const DaySource kOutlays{.select = "SELECT rdate, Sum(price) as JiGeupAekS FROM outgo_item ",
+                         .rest = " AND (etc_type=1 OR etc_type=2 OR etc_type=4)  GROUP BY rdate",
+                         .fold = FoldOutlay,
+                         .fields = {&F::Outlay}};
+const DaySource kPaidOutlays{
+    .select = "SELECT rdate, Sum(JiGeupAek) as JiGeupAekS FROM outgo_item ",
+    .rest = " AND (etc_type=3 OR etc_type=5)  GROUP BY rdate",
+    .fold = FoldOutlay,
+    .fields = {&F::Outlay},
+    .added = true};
+const DaySource kCashOuts{.select = "SELECT rdate, Sum(JiGeupAek) as JiGeupAekS FROM outgo_item ",
+                          .rest = " AND (etc_type=2 OR etc_type=3 OR etc_type=6)  GROUP BY rdate",
+                          .fold = FoldCashOut,
+                          .fields = {&F::CashOut}};
+const DaySource kCashIns{.select = "SELECT rdate, Sum(price) as prices FROM outgo_item ",
+                         .rest = " AND (etc_type=9) GROUP BY rdate",
+                         .fold = FoldCashIn,
+                         .fields = {&F::CashIn}};
 
 // set_basic2, newest first: the first row dated on or before a day is in force.
 struct StaffRow {
@@ -469,12 +459,19 @@ class DayComputation {
   }
 
   // Each source at its statement number.
-  void TakeInOrder(ShopDatabase& database,
-                   std::initializer_list<std::pair<int, DayRows*>> sources) {
+  using Sources = std::initializer_list<std::pair<int, DayRows*>>;
+  void TakeInOrder(ShopDatabase& database, Sources sources) {
     for (const auto& [statement, rows] : sources) {
       At(statement);
       Take(*rows, database);
     }
+  }
+
+  // The database connected at its statement number, then its sources.
+  void TakeFrom(int connect, ShopDatabase& database, Sources sources) {
+    At(connect);
+    database.Connect();
+    TakeInOrder(database, sources);
   }
 
   void ReadConfig() {
@@ -532,15 +529,13 @@ class DayComputation {
   }
 
   void ReadData() {
-    At(13);
-    ShopDatabase& data = state_.data;
-    data.Connect();
-    TakeInOrder(data, {{14, &state_.creditTerminations},
-                       {15, &state_.sales},
-                       {16, &state_.serviceItems},
-                       {17, &state_.itemSums},
-                       {18, &state_.salesSums},
-                       {19, &state_.totals}});
+    TakeFrom(13, state_.data,
+             {{14, &state_.creditTerminations},
+              {15, &state_.sales},
+              {16, &state_.serviceItems},
+              {17, &state_.itemSums},
+              {18, &state_.salesSums},
+              {19, &state_.totals}});
     At(20);
     if (f_.Bongsa > 0 && !settings_.serviceChargeEnabled) {
       f_.TotPrice = AddLong(f_.TotPrice, f_.Bongsa);
@@ -548,13 +543,11 @@ class DayComputation {
   }
 
   void ReadOutgo() {
-    At(21);
-    ShopDatabase& outgo = state_.outgo;
-    outgo.Connect();
-    TakeInOrder(outgo, {{22, &state_.outlays},
-                        {23, &state_.paidOutlays},
-                        {24, &state_.cashOuts},
-                        {25, &state_.cashIns}});
+    TakeFrom(21, state_.outgo,
+             {{22, &state_.outlays},
+              {23, &state_.paidOutlays},
+              {24, &state_.cashOuts},
+              {25, &state_.cashIns}});
   }
 
   void Derive() {
