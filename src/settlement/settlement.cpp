@@ -140,8 +140,11 @@ std::string DayLiteral(const DaySource& source, const DateTime& day) {
   return source.cardDays ? "'" + DayKey(source, day) + "'" : "#" + day.Format("yyyy-MM-dd") + "#";
 }
 
-// Days named by one query; the engine and the drivers limit a statement's length.
-constexpr size_t kDaysPerQuery = 100;
+// Days named by one query. Where the day has no index, every query reads the
+// whole table while it holds the file's lock, and a stored query also sums
+// every day it names meanwhile: a week at a time keeps the till's wait near
+// that of one day's query, at a scan a week instead of a scan a day.
+constexpr size_t kDaysPerQuery = 7;
 
 // The rows of one source for the days of a run. A day not yet read is read
 // with every other day of the run not yet read; a read that fails raises at

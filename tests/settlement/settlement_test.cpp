@@ -179,14 +179,16 @@ TEST_F(FixtureDays, OverflowEndsTheComputationWithTheFiguresSoFar) {
   EXPECT_NE(DebugLog().find(Report(15, 6, "Overflow")), std::string::npos) << DebugLog();
 }
 
-// The days of a run are read together: each still gets what it gets alone,
-// its own overflow and report included, and a day the run did not name is
-// read when it is asked for.
+// The days of a run are read together, a week of days a query: each still
+// gets what it gets alone, its own overflow and report included, and a day
+// the run did not name is read when it is asked for.
 TEST_F(FixtureDays, DaysReadTogetherGiveWhatEachGivesAlone) {
   Exec(DataDb(),
        "INSERT INTO Selling (S_ID, rDate, price_change, price_trim) VALUES "
        "(7, '2009-03-14', 2000000000, 0), (8, '2009-03-14', 2000000000, 0)");
-  const std::vector<DateTime> days{kDay.AddDays(-1), kDay, kDay.AddDays(1), kDay.AddDays(2)};
+  // Nine days: more than one query's worth.
+  std::vector<DateTime> days;
+  for (int offset = -6; offset <= 2; ++offset) days.push_back(kDay.AddDays(offset));
   std::vector<std::pair<bool, DailyFigures>> alone;
   for (const DateTime& day : days) {
     const bool done = GetDailyData(run_.Settlement(), day);
@@ -195,7 +197,7 @@ TEST_F(FixtureDays, DaysReadTogetherGiveWhatEachGivesAlone) {
   const std::string report = Report(15, 6, "Overflow");
   ASSERT_EQ(Occurrences(DebugLog(), report), 1) << DebugLog();
 
-  DailySettlement together(run_.Settlement(), {days.begin(), days.begin() + 3});
+  DailySettlement together(run_.Settlement(), {days.begin(), days.end() - 1});
   for (size_t i = 0; i < days.size(); ++i) {
     EXPECT_EQ(together.GetDailyData(days[i]), alone[i].first) << days[i].Text();
     EXPECT_EQ(Figures(), alone[i].second) << days[i].Text();
