@@ -434,6 +434,10 @@ TEST_F(CycleRun, LeftoverCompressorIsKilled) {
   fs::create_symlink(FindProgram("sleep"), elsewhere / "gzip.exe");
   Child leftover(elsewhere / "gzip.exe", {"30"}, EnvironmentWithDisplay(""), elsewhere / "out",
                  elsewhere / "err");
+  // Until its start has run, the leftover does not go by its name yet.
+  for (int i = 0; i < 100 && IsProcessExist("gzip.exe", ReportProcessLookup) <= 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 
   const std::vector<std::string> log = RunFerrix();
 
