@@ -145,6 +145,9 @@ std::string DayLiteral(const DaySource& source, const DateTime& day) {
 // every day it names meanwhile: a week at a time keeps the till's wait near
 // that of one day's query, at a scan a week instead of a scan a day.
 constexpr size_t kDaysPerQuery = 7;
+// qryCardItem's day is worked out from each row, so that no index can serve
+// it and every query reads all the card payments: the days go in at once.
+constexpr size_t kCardDaysPerQuery = 1000;
 
 // The rows of one source for the days of a run. A day not yet read is read
 // with every other day of the run not yet read; a read that fails raises at
@@ -164,9 +167,9 @@ class DayRows {
       const std::string otherKey = DayKey(source_, other);
       if (otherKey != key && !days_.contains(otherKey)) unread.push_back(other);
     }
-    for (size_t first = 0; first < unread.size(); first += kDaysPerQuery) {
-      Read(database,
-           std::span(unread).subspan(first, std::min(kDaysPerQuery, unread.size() - first)));
+    const size_t perQuery = source_.cardDays ? kCardDaysPerQuery : kDaysPerQuery;
+    for (size_t first = 0; first < unread.size(); first += perQuery) {
+      Read(database, std::span(unread).subspan(first, std::min(perQuery, unread.size() - first)));
     }
     return days_.at(key);
   }
