@@ -116,9 +116,9 @@ std::vector<int32_t> CardExport::WaitingSales() const {
   return ids;
 }
 
-// sales in order. A sale whose copies cannot be read (a value too long)
-// stays unread: its own payment raises that when it asks, and is held back
-// alone.
+// The copies of the sales (in order) into sentCopies_. A sale whose copies
+// cannot be read (a value too long) stays unread: its own payment raises
+// that when it asks, and is held back alone.
 void CardExport::ReadSentCopies(std::span<const int32_t> sales) {
   if (!data_) OpenDatabase(data_, run_.DataDbPath);
   for (size_t first = 0; first < sales.size(); first += kSalesPerQuery) {
