@@ -41,8 +41,6 @@ class CardExport final : public RowExport {
   void ReadSentCopies(std::span<const int32_t> sales);
   void ReadCopiesOf(std::span<const int32_t> sales);
 
-  // Sales looked up in data.mdb a query at a time.
-  static constexpr size_t kSalesPerQuery = 256;
   std::unique_ptr<Database> data_;  // the data.mdb copies, opened when needed
   // The sales whose copies are read, in order, and the copies' PaymentKeys.
   std::optional<std::vector<int32_t>> copiesRead_;
@@ -104,14 +102,10 @@ bool CardExport::SentWithItsSale() {
 }
 
 std::vector<int32_t> CardExport::WaitingSales() const {
-  std::unique_ptr<Recordset> sales = OpenRows(
-      db_.get(),
+  std::vector<int32_t> ids = SaleIds(
+      *db_,
       "SELECT DISTINCT s_id  FROM Credit2  Where price_total > 0   And (c_upload = 0 Or c_upload "
-      "is null) ",
-      dbOpenSnapshot);
-  std::vector<int32_t> ids;
-  VisitRows(*sales, [&] { ids.push_back(ToLng(sales->Field("s_id"))); });
-  sales->Close();
+      "is null) ");
   std::sort(ids.begin(), ids.end());
   return ids;
 }
@@ -121,8 +115,8 @@ std::vector<int32_t> CardExport::WaitingSales() const {
 // that when it asks, and is held back alone.
 void CardExport::ReadSentCopies(std::span<const int32_t> sales) {
   if (!data_) OpenDatabase(data_, run_.DataDbPath);
-  for (size_t first = 0; first < sales.size(); first += kSalesPerQuery) {
-    const auto some = sales.subspan(first, std::min(kSalesPerQuery, sales.size() - first));
+  for (size_t first = 0; first < sales.size(); first += kSalesPerLookUp) {
+    const auto some = sales.subspan(first, std::min(kSalesPerLookUp, sales.size() - first));
     try {
       ReadCopiesOf(some);
     } catch (const Error& error) {
@@ -139,14 +133,10 @@ void CardExport::ReadSentCopies(std::span<const int32_t> sales) {
 }
 
 void CardExport::ReadCopiesOf(std::span<const int32_t> sales) {
-  std::string query = std::string(kCardQueryColumns) + "  FROM Credit2  Where s_id IN (?";
-  for (size_t i = 1; i < kSalesPerQuery; ++i) query += ", ?";
-  query += ")   And c_upload = -1";
-  // One text for every query: a short list names its last sale again.
-  std::vector<Value> ids;
-  for (size_t i = 0; i < kSalesPerQuery; ++i)
-    ids.emplace_back(sales[std::min(i, sales.size() - 1)]);
-  std::unique_ptr<Recordset> copies = OpenRows(data_.get(), query, dbOpenSnapshot, ids);
+  const std::string query = std::string(kCardQueryColumns) + "  FROM Credit2  Where s_id " +
+                            SalesList() + "   And c_upload = -1";
+  std::unique_ptr<Recordset> copies =
+      OpenRows(data_.get(), query, dbOpenSnapshot, SalesListParameters(sales));
   VisitRows(*copies, [&] { sentCopies_.insert(PaymentKey(*copies)); });
   copies->Close();
   // Sorted lists merge in the time of the shorter one.

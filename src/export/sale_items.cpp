@@ -15,22 +15,13 @@ constexpr char kItemsFrom[] =
     "SELECT Selling_Item.*, Set_Menu1.name as MenuName  FROM Selling_Item Left Join Set_Menu1 "
     "ON Selling_Item.sm1_id = Set_Menu1.sm1_id  WHERE s_id ";
 
-// Sales a batch reads with one query, and how far ahead of the last batch a
-// sale is looked for in the list.
-constexpr size_t kSalesPerBatch = 256;
-constexpr size_t kLookAhead = 4 * kSalesPerBatch;
-
-// " IN (?, ?, ...)" for a whole batch: one text, prepared once.
-std::string BatchList() {
-  std::string list = "IN (?";
-  for (size_t i = 1; i < kSalesPerBatch; ++i) list += ", ?";
-  return list + ")";
-}
+// How far ahead of the last batch a sale is looked for in the list.
+constexpr size_t kLookAhead = 4 * kSalesPerLookUp;
 
 std::string ChangesOfSalesQuery() {
   std::string query = "SELECT s_ID";
   for (const std::string_view column : kChangeColumns) query += ", " + std::string(column);
-  return query + " FROM Selling WHERE s_ID " + BatchList();
+  return query + " FROM Selling WHERE s_ID " + SalesList();
 }
 
 }  // namespace
@@ -65,7 +56,7 @@ bool SaleItems::LoadBatchAt(int32_t sale) {
   const auto at = std::find(from, end, sale);
   if (at == end) return false;
   const size_t first = static_cast<size_t>(at - sales_.begin());
-  const size_t count = std::min(kSalesPerBatch, sales_.size() - first);
+  const size_t count = std::min(kSalesPerLookUp, sales_.size() - first);
   next_ = first + count;
   batch_.clear();
   try {
@@ -78,13 +69,10 @@ bool SaleItems::LoadBatchAt(int32_t sale) {
 }
 
 void SaleItems::ReadBatch(std::span<const int32_t> sales) {
-  // One text for every batch: a short one names its last sale again.
-  std::vector<Value> ids;
-  for (size_t i = 0; i < kSalesPerBatch; ++i)
-    ids.emplace_back(sales[std::min(i, sales.size() - 1)]);
+  const std::vector<Value> ids = SalesListParameters(sales);
 
   std::unique_ptr<Recordset> items =
-      OpenRows(&database_, kItemsFrom + BatchList(), dbOpenSnapshot, ids);
+      OpenRows(&database_, kItemsFrom + SalesList(), dbOpenSnapshot, ids);
   VisitRows(*items, [&] {
     Sale& sale = batch_[ToLng(items->Field("S_ID"))];
     if (sale.error) return;
@@ -107,14 +95,6 @@ void SaleItems::WriteAlone(int32_t sale, UploadScript& script) const {
       OpenRows(&database_, std::string(kItemsFrom) + "= ?", dbOpenDynaset, {sale});
   VisitRows(*items, [&] { script.Write(build_(*items)); });
   items->Close();
-}
-
-std::vector<int32_t> SaleIds(Database& database, const std::string& query) {
-  std::unique_ptr<Recordset> rows = OpenRows(&database, query, dbOpenForwardOnly);
-  std::vector<int32_t> ids;
-  for (; !rows->Eof(); rows->MoveNext()) ids.push_back(ToLng(rows->Field("s_ID")));
-  rows->Close();
-  return ids;
 }
 
 }  // namespace ferrix

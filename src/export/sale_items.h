@@ -58,8 +58,4 @@ class SaleItems {
   std::unordered_map<int32_t, Sale> batch_;
 };
 
-// The ids of the sales in the order of a query's rows (its s_ID column),
-// read as visited: four bytes a sale.
-std::vector<int32_t> SaleIds(Database& database, const std::string& query);
-
 }  // namespace ferrix

@@ -1,5 +1,8 @@
 #include "export/source_rows.h"
 
+#include <algorithm>
+
+#include "db/convert.h"
 #include "export/progress_meter.h"
 #include "sysutil/error.h"
 #include "sysutil/events.h"
@@ -84,6 +87,28 @@ void VisitSource(ScriptRun& scriptRun, Recordset& rows, const std::function<void
     visitRow();
     progress.Visited(++visited);
   });
+}
+
+std::string SalesList() {
+  std::string list = "IN (?";
+  for (size_t i = 1; i < kSalesPerLookUp; ++i) list += ", ?";
+  return list + ")";
+}
+
+std::vector<Value> SalesListParameters(std::span<const int32_t> sales) {
+  std::vector<Value> ids;
+  for (size_t i = 0; i < kSalesPerLookUp; ++i) {
+    ids.emplace_back(sales[std::min(i, sales.size() - 1)]);
+  }
+  return ids;
+}
+
+std::vector<int32_t> SaleIds(Database& database, const std::string& query) {
+  std::unique_ptr<Recordset> rows = OpenRows(&database, query, dbOpenForwardOnly);
+  std::vector<int32_t> ids;
+  for (; !rows->Eof(); rows->MoveNext()) ids.push_back(ToLng(rows->Field("s_ID")));
+  rows->Close();
+  return ids;
 }
 
 }  // namespace ferrix

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,19 @@ void CloseQuietly(std::unique_ptr<Database>& database);
 void VisitSource(ScriptRun& scriptRun, Recordset& rows, const std::function<void()>& visitRow);
 // The same for a recordset nested in a source row: not counted, no meter.
 void VisitRows(Recordset& rows, const std::function<void()>& visitRow);
+
+// Sales that one look-up of many sales names, where a look-up per sale would
+// cost a query each, and a scan each where the sale number has no index.
+inline constexpr size_t kSalesPerLookUp = 256;
+// "IN (?, ?, ...)" with a place for each of kSalesPerLookUp sales: one text
+// for every look-up, prepared once.
+std::string SalesList();
+// The parameters of SalesList for up to kSalesPerLookUp sales: a shorter list
+// names its last sale again.
+std::vector<Value> SalesListParameters(std::span<const int32_t> sales);
+
+// The ids of the sales in the order of a query's rows (its s_ID column),
+// read as visited: four bytes a sale.
+std::vector<int32_t> SaleIds(Database& database, const std::string& query);
 
 }  // namespace ferrix

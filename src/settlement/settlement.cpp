@@ -23,9 +23,9 @@ constexpr char kModule[] = "lib_결산";
 constexpr char kCardMeans[] = "카드";
 constexpr int16_t kVatRateWhenNull = 10;
 
+// The set_basic row's settings.
 struct Settings {
-  bool applyDCinRO = false;  // the service charge is deducted from net sales too
-  int16_t vatRate = 0;       // only its being 0 or not matters
+  int16_t vatRate = 0;  // only its being 0 or not matters
   bool serviceChargeEnabled = false;
   bool serviceChargeIncluded = false;
 };
@@ -210,9 +210,6 @@ class DayRows {
 
 // Folds: one row of a day into the day's figures, in the order of the day's
 // own query. The first-row sources take only the first.
-void Sum(int32_t& figure, const Recordset& row, std::string_view column) {
-  AddColumn(figure, row, column);
-}
 
 void FoldDayCounters(SourceDay& day, const Recordset& row) {
   if (day.rows > 1) return;
@@ -235,23 +232,23 @@ void FoldTicketSale(SourceDay& day, const Recordset& row) {
 }
 
 void FoldFreeGift(SourceDay& day, const Recordset& row) {
-  Sum(day.figures.GiftCnt, row, "nos");
+  AddColumn(day.figures.GiftCnt, row, "nos");
 }
 
 void FoldBooking(SourceDay& day, const Recordset& row) {
-  Sum(day.figures.Prepay, row, "first_payment");
+  AddColumn(day.figures.Prepay, row, "first_payment");
 }
 
 void FoldCardSale(SourceDay& day, const Recordset& row) {
-  Sum(day.figures.CardSale, row, "price_cards");
+  AddColumn(day.figures.CardSale, row, "price_cards");
 }
 
 void FoldCardPayment(SourceDay& day, const Recordset& row) {
-  Sum(day.figures.CardPayment, row, "price_cards");
+  AddColumn(day.figures.CardPayment, row, "price_cards");
 }
 
 void FoldCardCancel(SourceDay& day, const Recordset& row) {
-  Sum(day.figures.CardCancel, row, "price_cards");
+  AddColumn(day.figures.CardCancel, row, "price_cards");
 }
 
 void FoldCreditTerminate(SourceDay& day, const Recordset& row) {
@@ -259,37 +256,37 @@ void FoldCreditTerminate(SourceDay& day, const Recordset& row) {
 }
 
 void FoldSale(SourceDay& day, const Recordset& row) {
-  Sum(day.figures.MagaChange, row, "price_change");
-  Sum(day.figures.Updown, row, "price_trim");
+  AddColumn(day.figures.MagaChange, row, "price_change");
+  AddColumn(day.figures.Updown, row, "price_trim");
 }
 
 void FoldNothing(SourceDay&, const Recordset&) {}
 
 void FoldItemSums(SourceDay& day, const Recordset& row) {
-  Sum(day.figures.TotCost, row, "cost_amounts");
-  Sum(day.figures.TotMargin, row, "margin_amounts");
+  AddColumn(day.figures.TotCost, row, "cost_amounts");
+  AddColumn(day.figures.TotMargin, row, "margin_amounts");
 }
 
 void FoldSalesSums(SourceDay& day, const Recordset& row) {
   DailyFigures& f = day.figures;
-  Sum(f.CreditSale, row, "price_credits");
-  Sum(f.Discount, row, "price_discounts");
-  Sum(f.Service, row, "price_services");
-  Sum(f.CouponUse, row, "price_coupons");
-  Sum(f.GiftUse, row, "price_tickets");
-  Sum(f.GiftCash, row, "price_free_gifts");
-  Sum(f.Bongsa, row, "price_gratuitys");
-  Sum(f.Payout, row, "price_payouts");
-  Sum(f.Vat, row, "price_vats");
-  Sum(f.VisitorCnt, row, "customer_nos");
-  Sum(f.VisitorMale, row, "customer_nos_male");
-  Sum(f.VisitorFemale, row, "customer_nos_female");
-  Sum(f.TableCnt, row, "team_nos");
-  Sum(f.CouponCnt, row, "coupons");
+  AddColumn(f.CreditSale, row, "price_credits");
+  AddColumn(f.Discount, row, "price_discounts");
+  AddColumn(f.Service, row, "price_services");
+  AddColumn(f.CouponUse, row, "price_coupons");
+  AddColumn(f.GiftUse, row, "price_tickets");
+  AddColumn(f.GiftCash, row, "price_free_gifts");
+  AddColumn(f.Bongsa, row, "price_gratuitys");
+  AddColumn(f.Payout, row, "price_payouts");
+  AddColumn(f.Vat, row, "price_vats");
+  AddColumn(f.VisitorCnt, row, "customer_nos");
+  AddColumn(f.VisitorMale, row, "customer_nos_male");
+  AddColumn(f.VisitorFemale, row, "customer_nos_female");
+  AddColumn(f.TableCnt, row, "team_nos");
+  AddColumn(f.CouponCnt, row, "coupons");
 }
 
 void FoldTotal(SourceDay& day, const Recordset& row) {
-  Sum(day.figures.TotPrice, row, "sa");
+  AddColumn(day.figures.TotPrice, row, "sa");
 }
 
 // The outgo sums are one aggregate row per day.
@@ -429,7 +426,7 @@ class DayComputation {
 
   void Run() {
     At(1);
-    settings_.applyDCinRO = ReadBoolean(shop_.ApplyDCinRO);
+    applyDCinRO_ = ReadBoolean(shop_.ApplyDCinRO);
     ReadConfig();
     ReadData();
     At(26);
@@ -486,9 +483,7 @@ class DayComputation {
     config.Connect();
     At(3);
     if (!state_.settings) state_.settings = ReadSettings(config.Open("set_basic", dbOpenTable));
-    const bool applyDCinRO = settings_.applyDCinRO;
     settings_ = *state_.settings;
-    settings_.applyDCinRO = applyDCinRO;
     At(4);
     if (!state_.staff) {
       state_.staff = ReadStaff(config.Open("SELECT * FROM set_basic2 ORDER BY si2_id DESC"));
@@ -575,7 +570,7 @@ class DayComputation {
     At(29);
     f_.RealSale =
         SubtractLong(SubtractLong(AddLong(f_.TotPrice, f_.Updown), f_.Discount), f_.CouponUse);
-    if (settings_.applyDCinRO) f_.RealSale = SubtractLong(f_.RealSale, f_.Bongsa);
+    if (applyDCinRO_) f_.RealSale = SubtractLong(f_.RealSale, f_.Bongsa);
     At(30);
     f_.VisitorCost = Quotient(f_.TotPrice, f_.VisitorCnt);
     At(31);
@@ -590,6 +585,7 @@ class DayComputation {
   const SettlementSettings& shop_;
   SettlementState& state_;
   DateTime day_;
+  bool applyDCinRO_ = false;  // the service charge is deducted from net sales too
   Settings settings_;
   DailyFigures& f_ = Figures();
   int statement_ = 0;

@@ -88,9 +88,9 @@ bool GetDailyData(const SettlementSettings& shop, const DateTime& LookupDate);
 struct SettlementState;
 
 // GetDailyData for the days of one run: the databases stay open from day to
-// day, and each of the settlement's queries reads the rows of all the run's
-// days at once, at the first day that needs them. A day outside them is read
-// when it is asked for.
+// day, and each of the settlement's queries reads the rows of the run's days
+// together (a week of days a query), at the first day that needs them. A day
+// outside them is read when it is asked for.
 class DailySettlement {
  public:
   explicit DailySettlement(SettlementSettings shop, std::vector<DateTime> days = {});
