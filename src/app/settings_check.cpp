@@ -13,6 +13,7 @@
 
 #include "app/ftp_ini.h"
 #include "app/ini_accessor.h"
+#include "app/odbc_settings.h"
 #include "app/log_retention.h"
 #include "app/startup.h"
 #include "app/statement_limit.h"
@@ -95,6 +96,7 @@ class SettingsCheck {
     if (!std::filesystem::is_regular_file(PathFromUtf8(path), ec))
       return Fault(path + " is missing");
     const IniAccessor config(path);
+    ApplyOdbcSettings(config);
     serverDbName_ = config.ReadValue("경영자", "SvrDbName", Value("")).Text();
     if (const std::string fault = ServerDbNameFault(serverDbName_); !fault.empty()) {
       return Fault("[경영자] SvrDbName " + fault + ": no run starts");
@@ -135,7 +137,8 @@ class SettingsCheck {
     std::unique_ptr<Database> database;
     std::string failure;
     if (!JetOpenDBReadOnly(database, path, failure)) return Fault(path + ": " + failure);
-    if (sources.empty()) return Ok("opens");
+    const std::string backend = database->Backend();
+    if (sources.empty()) return Ok(backend + ", opens");
     std::string counts;
     for (const PendingRows& rows : sources) {
       std::unique_ptr<Recordset> count;
@@ -147,7 +150,7 @@ class SettingsCheck {
       counts += (counts.empty() ? "" : ", ") + std::string(rows.table) + " " +
                 std::to_string(ToLng(count->Field("n")));
     }
-    return Ok("pending rows: " + counts);
+    return Ok(backend + ", pending rows: " + counts);
   }
 
   std::string Account() const {

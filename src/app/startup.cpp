@@ -11,6 +11,7 @@
 
 #include "app/form_round.h"
 #include "app/ini_accessor.h"
+#include "app/odbc_settings.h"
 #include "app/run_cycle.h"
 #include "app/script_stamp.h"
 #include "app/settings_check.h"
@@ -170,6 +171,7 @@ bool ReadShopSettings(RunContext& context) {
   context.Group = ReadManagerText(configIni, "Group");
   context.Sangho = ReadManagerText(configIni, "상호");
   context.Chairman = ReadManagerText(configIni, "대표자");
+  ApplyOdbcSettings(configIni);
   return true;
 }
 

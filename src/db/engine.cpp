@@ -12,34 +12,6 @@
 namespace ferrix::engine {
 namespace {
 
-const char* JetDescription(long code) {
-  switch (code) {
-    case kObjectNotSet:
-      return "Object variable or With block variable not set";
-    case kUpdateWithoutEdit:
-      return "Update or CancelUpdate without AddNew or Edit.";
-    case kNoCurrentRecord:
-      return "No current record.";
-    case kReadOnly:
-      return "Cannot update. Database or object is read-only.";
-    case kFieldNotUpdatable:
-      return "Field cannot be updated.";
-    case kRecordDeleted:
-      return "Record is deleted.";
-    case kItemNotFound:
-      return "Item not found in this collection.";
-    case kObjectInvalid:
-      return "Object invalid or no longer set.";
-    case kNotSupported:
-      return "Operation is not supported for this type of object.";
-    case kInvalidSql:
-      return "Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT', or "
-             "'UPDATE'.";
-    default:
-      return "Application-defined or object-defined error";
-  }
-}
-
 bool IsDateType(const char* declared) {
   if (!declared) return false;
   return EqualsNoCase(declared, "DATE") || EqualsNoCase(declared, "DATETIME") ||
@@ -82,10 +54,6 @@ Error ValueTooLong(sqlite3* database) {
 
 }  // namespace
 
-void Raise(long code) {
-  throw Error(code, JetDescription(code));
-}
-
 void RaiseEngine(sqlite3* database) {
   throw Error(sqlite3_errcode(database), sqlite3_errmsg(database));
 }
@@ -95,41 +63,14 @@ sqlite3* Connected(const SharedHandle& handle) {
   return handle->database();
 }
 
-ColumnLayout::ColumnLayout(sqlite3_stmt* statement)
-    : names_(sqlite3_column_count(statement)),
-      dates_(names_.size()),
-      recent_(names_.empty() ? 0 : std::bit_ceil(4 * names_.size())) {
-  for (size_t i = 0; i < names_.size(); ++i) {
-    names_[i] = sqlite3_column_name(statement, static_cast<int>(i));
-    dates_[i] = IsDateType(sqlite3_column_decltype(statement, static_cast<int>(i)));
+ColumnLayout LayoutOf(sqlite3_stmt* statement) {
+  std::vector<std::string> names(sqlite3_column_count(statement));
+  std::vector<bool> dates(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    names[i] = sqlite3_column_name(statement, static_cast<int>(i));
+    dates[i] = IsDateType(sqlite3_column_decltype(statement, static_cast<int>(i)));
   }
-}
-
-size_t ColumnLayout::Index(std::string_view name) const {
-  constexpr size_t kProbes = 8;
-  if (recent_.empty()) return Lookup(name);
-  const auto address = reinterpret_cast<uintptr_t>(name.data());
-  const size_t mask = recent_.size() - 1;
-  for (size_t probe = 0; probe < kProbes && probe <= mask; ++probe) {
-    Recent& recent = recent_[(address + probe) & mask];
-    if (!recent.address) {
-      recent = {name.data(), std::string(name), Lookup(name)};
-      return recent.column;
-    }
-    if (recent.address == name.data() && recent.name == name) return recent.column;
-  }
-  return Lookup(name);
-}
-
-size_t ColumnLayout::Lookup(std::string_view name) const {
-  if (const auto known = positions_.find(name); known != positions_.end()) return known->second;
-  for (size_t i = 0; i < names_.size(); ++i) {
-    if (EqualsNoCase(names_[i], name)) {
-      positions_.emplace(name, i);
-      return i;
-    }
-  }
-  Raise(kItemNotFound);
+  return ColumnLayout(std::move(names), std::move(dates));
 }
 
 KeptStatement Connection::TryPrepared(const std::string& sql) {
@@ -142,7 +83,7 @@ KeptStatement Connection::TryPrepared(const std::string& sql) {
   SharedStatement statement(TryPrepare(database_, sql).release(), StatementDeleter{});
   if (!statement) return {};
   if (statements_.size() >= kKeptStatements) statements_.clear();
-  KeptStatement kept{statement, std::make_shared<const ColumnLayout>(statement.get())};
+  KeptStatement kept{statement, std::make_shared<const ColumnLayout>(LayoutOf(statement.get()))};
   statements_.emplace(sql, kept);
   return kept;
 }

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "db/column_layout.h"
+#include "db/jet_errors.h"
 #include "db/value.h"
 #include "sysutil/error.h"
 #include "sysutil/text.h"
@@ -18,18 +20,6 @@ struct sqlite3_stmt;
 
 namespace ferrix::engine {
 
-// Jet error numbers this layer raises besides the engine's own codes and
-// kObjectNotSet (sysutil/error.h).
-constexpr long kFieldNotUpdatable = 3164;
-constexpr long kRecordDeleted = 3167;
-constexpr long kUpdateWithoutEdit = 3020;
-constexpr long kReadOnly = 3027;
-constexpr long kObjectInvalid = 3420;
-constexpr long kInvalidSql = 3129;
-constexpr long kDateSyntaxError = 3075;
-constexpr long kNotSupported = 3251;
-
-[[noreturn]] void Raise(long code);                // with Jet's description of the code
 [[noreturn]] void RaiseEngine(sqlite3* database);  // SQLite's code and message
 
 struct StatementDeleter {
@@ -40,36 +30,9 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 // user resets it before and after a use, so the users never overlap.
 using SharedStatement = std::shared_ptr<sqlite3_stmt>;
 
-// A statement's result columns: their names, which are declared DATE,
-// DATETIME or TIME, and where a name is. Made once for a prepared statement
-// and shared by every recordset opened on it, so a query opened for every row
-// looks each name up once.
-class ColumnLayout {
- public:
-  explicit ColumnLayout(sqlite3_stmt* statement);
-  const std::vector<bool>& dates() const { return dates_; }
-  // The column of a name, ignoring letter case; raises 3265 when there is none.
-  size_t Index(std::string_view name) const;
-
- private:
-  size_t Lookup(std::string_view name) const;
-
-  // The names found before, by the address of their text: callers name
-  // fields by their literals, so most lookups end here without hashing a
-  // name; the text is compared all the same.
-  struct Recent {
-    const char* address = nullptr;
-    std::string name;
-    size_t column = 0;
-  };
-
-  std::vector<std::string> names_;
-  std::vector<bool> dates_;
-  // Names as the callers spell them, added as they are first asked for.
-  mutable std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> positions_;
-  mutable std::vector<Recent> recent_;  // a power of two, four per column
-};
-using SharedLayout = std::shared_ptr<const ColumnLayout>;
+// The layout of a prepared statement's result columns, declared DATE,
+// DATETIME or TIME marking the dates.
+ColumnLayout LayoutOf(sqlite3_stmt* statement);
 
 struct KeptStatement {
   SharedStatement statement;  // null when it could not be prepared

@@ -1,16 +1,13 @@
 #include "db/jet.h"
 
-#include <sqlite3.h>
-
-#include <algorithm>
 #include <filesystem>
-#include <limits>
-#include <unordered_map>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
 
-#include "db/date_texts.h"
-#include "db/engine.h"
-#include "db/recordset.h"
-#include "db/sql_text.h"
+#include "db/backend.h"
+#include "db/jet_errors.h"
 #include "log/log.h"
 #include "sysutil/file.h"
 #include "sysutil/path.h"
@@ -18,14 +15,6 @@
 
 namespace ferrix {
 namespace {
-
-using namespace engine;
-
-// Long enough to wait out a short write of the point-of-sale program.
-constexpr int kBusyTimeoutMs = 5000;
-// The engine takes no longer value anyway.
-constexpr int64_t kLargestValue = std::numeric_limits<int>::max();
-constexpr char kInvalidArgument[] = "Invalid procedure call or argument";
 
 // A file as a directory listing shows it: no directories, no hidden files.
 bool IsListedFile(const std::string& path) {
@@ -40,117 +29,53 @@ std::string NumberAndDescription(const std::exception& failure) {
   return "(" + std::to_string(error ? error->code() : 0) + ") " + failure.what();
 }
 
-bool AnyNull(int argc, sqlite3_value** argv) {
-  for (int i = 0; i < argc; ++i) {
-    if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return true;
-  }
-  return false;
+// By the file's name in lower case.
+std::mutex connectionsLock;
+std::map<std::string, std::string>& OdbcConnections() {
+  static std::map<std::string, std::string> connections;
+  return connections;
 }
 
-std::string_view TextArgument(sqlite3_value* value) {
-  const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
-  return {bytes ? bytes : "", static_cast<size_t>(sqlite3_value_bytes(value))};
+std::string WithPath(std::string connection, const std::string& path) {
+  constexpr std::string_view kPath = "{path}";
+  for (size_t at = connection.find(kPath); at != std::string::npos;
+       at = connection.find(kPath, at + path.size())) {
+    connection.replace(at, kPath.size(), path);
+  }
+  return connection;
 }
 
-void ResultText(sqlite3_context* context, std::string_view text) {
-  sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+// The connection string SetOdbcConnection gave the file, if any.
+std::optional<std::string> NamedConnection(const std::string& path) {
+  const std::lock_guard lock(connectionsLock);
+  const auto& connections = OdbcConnections();
+  auto found = connections.find(LowerCase(Utf8FromPath(PathFromUtf8(path).filename())));
+  if (found == connections.end()) found = connections.find("*");
+  if (found == connections.end()) return std::nullopt;
+  return WithPath(found->second, AbsolutePath(path));
 }
 
-// Left(text, n): the first n characters.
-void LeftFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
-  if (AnyNull(argc, argv)) {
-    sqlite3_result_null(context);
-    return;
-  }
-  const int64_t count = sqlite3_value_int64(argv[1]);
-  if (count < 0) {
-    sqlite3_result_error(context, kInvalidArgument, -1);
-    return;
-  }
-  const std::string_view text = TextArgument(argv[0]);
-  ResultText(context, text.substr(0, Utf8PrefixLength(text, static_cast<size_t>(count))));
+// Jet and ACE files start with 00 01 00 00 and their engine's name.
+bool HasJetHeader(const std::string& path) {
+  std::ifstream file(PathFromUtf8(path), std::ios::binary);
+  char header[19] = {};
+  file.read(header, sizeof header);
+  const std::string_view bytes(header, static_cast<size_t>(file.gcount()));
+  return bytes.size() == sizeof header && bytes.substr(0, 4) == std::string_view("\0\1\0\0", 4) &&
+         (bytes.substr(4) == "Standard Jet DB" || bytes.substr(4) == "Standard ACE DB");
 }
 
-// Mid(text, start[, n]): n characters, or the rest, from character start (1 = first).
-void MidFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
-  if (AnyNull(argc, argv)) {
-    sqlite3_result_null(context);
-    return;
-  }
-  const int64_t start = sqlite3_value_int64(argv[1]);
-  const int64_t count =
-      argc == 3 ? sqlite3_value_int64(argv[2]) : std::numeric_limits<int64_t>::max();
-  if (start < 1 || count < 0) {
-    sqlite3_result_error(context, kInvalidArgument, -1);
-    return;
-  }
-  const std::string_view text = TextArgument(argv[0]);
-  const std::string_view rest = text.substr(Utf8PrefixLength(text, static_cast<size_t>(start - 1)));
-  ResultText(context, rest.substr(0, Utf8PrefixLength(rest, static_cast<size_t>(count))));
+// The Access driver takes the Jet dialect as it is written.
+std::string AccessConnection(const std::string& path) {
+  return "Driver={Microsoft Access Driver (*.mdb, *.accdb)};DBQ=" + AbsolutePath(path) + ";";
 }
-
-// JetConcat(a, b, ...): Jet's a & b & ...; a Null counts as an empty text,
-// and only Nulls give Null.
-void ConcatFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
-  std::string text;
-  bool allNull = true;
-  for (int i = 0; i < argc; ++i) {
-    if (sqlite3_value_type(argv[i]) == SQLITE_NULL) continue;
-    allNull = false;
-    text += TextArgument(argv[i]);
-  }
-  if (allNull) {
-    sqlite3_result_null(context);
-  } else {
-    ResultText(context, text);
-  }
-}
-
-// The engine's text of a source. The same few sources are opened row after
-// row, so each is rewritten once.
-const std::string& EngineSql(const std::string& source) {
-  constexpr size_t kKeptTexts = 256;
-  thread_local std::unordered_map<std::string, std::string> rewritten;
-  if (const auto known = rewritten.find(source); known != rewritten.end()) return known->second;
-  std::string sql = RewriteJetSql(IsBareName(source) ? "SELECT * FROM " + source : source);
-  if (rewritten.size() >= kKeptTexts) rewritten.clear();
-  return rewritten.emplace(source, std::move(sql)).first->second;
-}
-
-void RegisterFunction(sqlite3* database, const char* name, int arguments,
-                      void (*function)(sqlite3_context*, int, sqlite3_value**)) {
-  if (sqlite3_create_function_v2(database, name, arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                 nullptr, function, nullptr, nullptr, nullptr) != SQLITE_OK) {
-    RaiseEngine(database);
-  }
-}
-
-// The engine counts its memory under a process-wide lock at every allocation,
-// and nothing here reads the count. It can be turned off only before the
-// engine's first use, hence at the start of the process.
-[[maybe_unused]] const bool kMemoryUncounted =
-    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
-
-enum class Access { kReadWrite, kReadOnly };
 
 std::unique_ptr<Database> Connect(const std::string& path, Access access) {
-  sqlite3* handle = nullptr;
-  // Absolute, so that no path is taken for a "file:" URI. A connection is
-  // used by one thread only, so the engine's own locks are left out.
-  const int mode = access == Access::kReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-  const int opened =
-      sqlite3_open_v2(AbsolutePath(path).c_str(), &handle, mode | SQLITE_OPEN_NOMUTEX, nullptr);
-  auto database = std::make_unique<Database>(handle);
-  if (opened != SQLITE_OK) RaiseEngine(handle);
-  sqlite3_busy_timeout(handle, kBusyTimeoutMs);
-  RegisterFunction(handle, "Left", 2, LeftFunction);
-  RegisterFunction(handle, "Mid", 2, MidFunction);
-  RegisterFunction(handle, "Mid", 3, MidFunction);
-  RegisterFunction(handle, "JetConcat", -1, ConcatFunction);
-  // Opening reads nothing; a file that is no database fails here.
-  Exec(handle, "SELECT count(*) FROM sqlite_master");
-  if (access == Access::kReadWrite) NormaliseDateTexts(handle, path);
-  return database;
+  if (const auto connection = NamedConnection(path)) {
+    return OpenOdbcDatabase(*connection, path, access);
+  }
+  if (HasJetHeader(path)) return OpenOdbcDatabase(AccessConnection(path), path, access);
+  return OpenSqliteDatabase(path, access);
 }
 
 // A shop database that is there but cannot be opened (damaged, locked by
@@ -163,48 +88,13 @@ void ReportEngineFailure(const std::string& line, const std::string& runLogPath)
 
 }  // namespace
 
-Database::Database(sqlite3* handle) : handle_(std::make_shared<Connection>(handle)) {}
-
-Database::~Database() {
-  Close();
-}
-
-void Database::Close() {
-  handle_->Close();
-}
-
-sqlite3* Database::handle() const {
-  return handle_->database();
-}
-
-void Database::BeginTrans() {
-  Exec(Connected(handle_), "BEGIN IMMEDIATE");
-}
-void Database::CommitTrans() {
-  Exec(Connected(handle_), "COMMIT");
-}
-void Database::Rollback() {
-  Exec(Connected(handle_), "ROLLBACK");
-}
-
-void Database::BeginRead() {
-  RunKept(*handle_, "BEGIN");
-}
-void Database::EndRead() {
-  if (InTransaction()) RunKept(*handle_, "COMMIT");
-}
-
-bool Database::InTransaction() const {
-  return !sqlite3_get_autocommit(Connected(handle_));
-}
-
-std::string Database::FileName() const {
-  const char* name = sqlite3_db_filename(Connected(handle_), "main");
-  return name ? name : "";
-}
-
-void Database::SetValueLimit(int64_t bytes) {
-  handle_->SetValueLimit(static_cast<int>(std::clamp<int64_t>(bytes, 0, kLargestValue)));
+void SetOdbcConnection(const std::string& fileName, const std::string& connection) {
+  const std::lock_guard lock(connectionsLock);
+  if (connection.empty()) {
+    OdbcConnections().erase(LowerCase(fileName));
+  } else {
+    OdbcConnections()[LowerCase(fileName)] = connection;
+  }
 }
 
 bool JetOpenDB(std::unique_ptr<Database>& database, const std::string& path,
@@ -251,8 +141,8 @@ bool JetOpenRST(Database* database, std::unique_ptr<Recordset>& recordset,
 std::unique_ptr<Recordset> JetOpenRSTOrRaise(Database* database, const std::string& source,
                                              int type, const std::vector<Value>& parameters) {
   try {
-    if (!database) Raise(kObjectNotSet);
-    return OpenRecordset(database->shared_handle(), EngineSql(source), type, parameters);
+    if (!database) engine::Raise(kObjectNotSet);
+    return database->OpenRecordset(source, type, parameters);
   } catch (const std::exception& failure) {
     MsgDebug("E)JetOpenRST[0]" + source + ": " + NumberAndDescription(failure));
     throw;

@@ -1,6 +1,7 @@
-// The shop databases (SQLite files holding the tables of the point-of-sale
-// program) opened the way the exporters and the settlement expect: a database
-// handle, and recordsets whose RecordCount is exact after opening.
+// The shop databases (the files holding the tables of the point-of-sale
+// program: SQLite files, or Jet files and others through ODBC) opened the way
+// the exporters and the settlement expect: a database handle, and recordsets
+// whose RecordCount is exact after opening.
 //
 // Recordset operations raise ferrix::Error (as the engine raises its errors)
 // and every caller traps them in its own handler.
@@ -12,14 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "db/jet_errors.h"
 #include "db/value.h"
 
-struct sqlite3;
-
 namespace ferrix {
-namespace engine {
-class Connection;
-}
 
 constexpr int dbOpenTable = 1;
 constexpr int dbOpenDynaset = 2;
@@ -29,45 +26,58 @@ constexpr int dbOpenSnapshot = 4;
 // until the recordset is closed, and RecordCount counts the rows visited.
 constexpr int dbOpenForwardOnly = 8;
 
-// Error numbers that callers rely on.
-constexpr long kNoCurrentRecord = 3021;
-constexpr long kItemNotFound = 3265;
-constexpr long kOdbcConnectFailed = 3151;
-// Another user changed the row meanwhile.
-constexpr long kWriteConflict = 3197;
-// A value longer than its database's value limit (the engine's "too big").
-constexpr long kValueTooLong = 18;
+// A row's place in its table, which stays valid after its recordset is
+// closed: the condition that finds the row again (its ? take the values in
+// order) and the row's name in the run log.
+struct RowKey {
+  std::string condition;  // "rowid = ?", or the table's key or whole row
+  std::vector<Value> values;
+  std::string name;       // "rowid 5", "S_ID 5"
 
+  bool operator==(const RowKey&) const = default;
+};
+
+class Recordset;
+class StatementCursor;
+
+// An open shop database: the SQLite file itself, or a database reached
+// through ODBC (db/odbc/).
 class Database {
  public:
-  explicit Database(sqlite3* handle);
-  ~Database();
-  Database(const Database&) = delete;
-  Database& operator=(const Database&) = delete;
+  virtual ~Database() = default;
 
-  void Close();  // also closes the recordsets opened on it
-  void BeginTrans();
-  void CommitTrans();
-  void Rollback();
+  virtual void Close() = 0;  // also closes the recordsets opened on it
+  virtual bool IsOpen() const = 0;
+  virtual void BeginTrans() = 0;
+  virtual void CommitTrans() = 0;
+  virtual void Rollback() = 0;
   // A read transaction: the reads until EndRead see one state of the file and
   // take its lock once. EndRead does nothing when none is open.
-  void BeginRead();
-  void EndRead();
+  virtual void BeginRead() = 0;
+  virtual void EndRead() = 0;
   // Inside a transaction (BeginTrans or BeginRead) that has not ended: the
   // engine ends one by itself on some failures.
-  bool InTransaction() const;
+  virtual bool InTransaction() const = 0;
   // The path of the file, as the engine opened it.
-  std::string FileName() const;
+  virtual std::string FileName() const = 0;
   // Recordsets opened from here on read no value longer than bytes: reading a
   // row that holds one raises kValueTooLong instead, so that no single value
   // can fill the memory. Writes are not limited.
-  void SetValueLimit(int64_t bytes);
-  sqlite3* handle() const;  // null once closed
-  // Shared with the recordsets, which see the handle go when it is closed.
-  const std::shared_ptr<engine::Connection>& shared_handle() const { return handle_; }
+  virtual void SetValueLimit(int64_t bytes) = 0;
+  // Which backend opened the file, and through which driver, for the operator.
+  virtual std::string Backend() const = 0;
+  // A table's or column's name as a statement of this database writes it.
+  virtual std::string QuoteName(std::string_view name) const = 0;
 
- private:
-  std::shared_ptr<engine::Connection> handle_;
+  // Behind JetOpenRST, PreparedStatement and Savepoint (db/statement.h).
+  // The source is in the Jet dialect; each backend rewrites it for itself.
+  virtual std::unique_ptr<Recordset> OpenRecordset(const std::string& source, int type,
+                                                   const std::vector<Value>& parameters) = 0;
+  // The statement is in the engine's own dialect.
+  virtual std::unique_ptr<StatementCursor> Prepare(const std::string& sql) = 0;
+  virtual void TakeSavepoint(const std::string& name) = 0;
+  virtual void ReleaseSavepoint(const std::string& name) = 0;
+  virtual void RollBackToSavepoint(const std::string& name) = 0;
 };
 
 class Recordset {
@@ -86,14 +96,21 @@ class Recordset {
   virtual void SetField(std::string_view name, const Value& value) = 0;
   virtual void Update() = 0;
   virtual void Delete() = 0;  // the current row
-  // The current row's place in its table (its rowid), which stays valid after
-  // the recordset is closed; a recordset that is not updatable has none
-  // (error 3027).
-  virtual int64_t Bookmark() const = 0;
+  // The current row's place in its table; a recordset that is not updatable
+  // has none (error 3027).
+  virtual RowKey Bookmark() const = 0;
   virtual void Close() = 0;
 };
 
-// Opens the database file shared and writable. On failure: false and one
+// Connection strings that open a database file through ODBC, whatever its
+// header says: by the file's name ("data.mdb"; letter case ignored), or "*"
+// for every file. "{path}" in a string stands for the file's absolute path.
+// An empty string removes the file's entry.
+void SetOdbcConnection(const std::string& fileName, const std::string& connection);
+
+// Opens the database file shared and writable: a file with a Jet or ACE
+// header through ODBC with the Access driver, any other by SQLite, unless
+// SetOdbcConnection named it. On failure: false and one
 // MsgDebug line, and for a file that is there but cannot be opened the same
 // line in the run log (none when runLogPath is empty); the handle stays as it
 // was.
@@ -118,8 +135,11 @@ std::unique_ptr<Recordset> JetOpenRSTOrRaise(Database* database, const std::stri
                                              int type, const std::vector<Value>& parameters = {});
 
 // The Jet dialect rewritten for SQLite with Jet's meaning: #date# literals,
-// &, True/False, texts compared ignoring case. A #date# literal that is no
-// date raises error 3075.
-std::string RewriteJetSql(std::string_view jet);
+// &, True/False, texts compared ignoring case. Left, Mid and & need the
+// functions the SQLite backend registers (kRegistered) or are written in
+// SQLite's own functions (kBuiltIn, for SQLite reached through ODBC). A
+// #date# literal that is no date raises error 3075.
+enum class JetFunctions { kRegistered, kBuiltIn };
+std::string RewriteJetSql(std::string_view jet, JetFunctions functions = JetFunctions::kRegistered);
 
 }  // namespace ferrix

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/recordset_base.h"
 #include "db/sql_text.h"
 
 namespace ferrix {
@@ -36,89 +37,21 @@ class LimitedRead {
   int previous_;
 };
 
-// Navigation, fields by name and the closed state; the two kinds below
-// supply the rows.
-class RecordsetBase : public Recordset {
+// The SQLite side of a recordset: its connection.
+class OnConnection {
  public:
-  RecordsetBase(SharedHandle handle, SharedLayout layout, size_t rows)
-      : handle_(std::move(handle)), layout_(std::move(layout)), count_(static_cast<int64_t>(rows)) {}
-
-  int64_t RecordCount() const override {
-    CheckOpen();
-    return count_;
-  }
-  bool Eof() const override {
-    CheckOpen();
-    return position_ >= Rows();
-  }
-  void MoveFirst() override {
-    RequireRows();
-    SetPosition(0);
-  }
-  void MoveLast() override {
-    RequireRows();
-    SetPosition(Rows() - 1);
-  }
-  void MoveNext() override {
-    CheckCurrent();
-    SetPosition(position_ + 1);
-  }
-
-  const Value& Field(std::string_view name) const override {
-    const size_t column = ColumnIndex(name);
-    CheckCurrent();
-    return CurrentRow()[column];
-  }
-
-  void Edit() override { Raise(kReadOnly); }
-  void SetField(std::string_view, const Value&) override { Raise(kReadOnly); }
-  void Update() override { Raise(kReadOnly); }
-  void Delete() override { Raise(kReadOnly); }
-  int64_t Bookmark() const override { Raise(kReadOnly); }
-  void Close() override { closed_ = true; }
+  explicit OnConnection(SharedHandle handle) : handle_(std::move(handle)) {}
 
  protected:
-  size_t position() const { return position_; }
   const SharedHandle& handle() const { return handle_; }
   sqlite3* connection() const { return Connected(handle_); }
-  void CheckOpen() const {
-    if (closed_) Raise(kObjectInvalid);
-    connection();
-  }
-  void CheckCurrent() const {
-    if (Eof()) Raise(kNoCurrentRecord);
-  }
-  size_t ColumnIndex(std::string_view name) const {
-    CheckOpen();
-    return layout_->Index(name);
-  }
-  const std::vector<bool>& dates() const { return layout_->dates(); }
-  void CountDeletedRow() { --count_; }
-
-  // Rows of the set as opened, deleted ones included.
-  virtual size_t Rows() const = 0;
-  virtual const std::vector<Value>& CurrentRow() const = 0;
-  virtual void OnMove() {}
 
  private:
-  void RequireRows() const {
-    CheckOpen();
-    if (Rows() == 0) Raise(kNoCurrentRecord);
-  }
-  void SetPosition(size_t position) {
-    position_ = position;
-    OnMove();
-  }
-
   SharedHandle handle_;
-  SharedLayout layout_;
-  int64_t count_;
-  size_t position_ = 0;
-  bool closed_ = false;
 };
 
 // Views, joins and aggregates: the rows are read at opening and kept.
-class StoredRecordset final : public RecordsetBase {
+class StoredRecordset final : public StoredRows, OnConnection {
  public:
   static std::unique_ptr<Recordset> Open(const SharedHandle& handle, const std::string& sql,
                                          const std::vector<Value>& parameters) {
@@ -136,18 +69,15 @@ class StoredRecordset final : public RecordsetBase {
   }
 
   StoredRecordset(SharedHandle handle, SharedLayout layout, std::vector<std::vector<Value>> rows)
-      : RecordsetBase(std::move(handle), std::move(layout), rows.size()), rows_(std::move(rows)) {}
+      : StoredRows(std::move(layout), std::move(rows)), OnConnection(std::move(handle)) {}
 
  private:
-  size_t Rows() const override { return rows_.size(); }
-  const std::vector<Value>& CurrentRow() const override { return rows_[position()]; }
-
-  std::vector<std::vector<Value>> rows_;
+  void CheckConnection() const override { connection(); }
 };
 
 // Read as visited: one statement stepped from row to row, so a scan of any
 // size holds one row. Only MoveNext moves it.
-class ForwardRecordset final : public RecordsetBase {
+class ForwardRecordset final : public RecordsetBase, OnConnection {
  public:
   static std::unique_ptr<Recordset> Open(const SharedHandle& handle, const std::string& sql,
                                          const std::vector<Value>& parameters) {
@@ -160,7 +90,8 @@ class ForwardRecordset final : public RecordsetBase {
   }
 
   ForwardRecordset(SharedHandle handle, Statement statement)
-      : RecordsetBase(std::move(handle), std::make_shared<const ColumnLayout>(statement.get()), 0),
+      : RecordsetBase(std::make_shared<const ColumnLayout>(LayoutOf(statement.get())), 0),
+        OnConnection(std::move(handle)),
         statement_(std::move(statement)) {}
 
   int64_t RecordCount() const override {
@@ -175,6 +106,7 @@ class ForwardRecordset final : public RecordsetBase {
   }
 
  private:
+  void CheckConnection() const override { connection(); }
   size_t Rows() const override { return visited_; }
   const std::vector<Value>& CurrentRow() const override { return row_; }
   void OnMove() override {
@@ -183,7 +115,7 @@ class ForwardRecordset final : public RecordsetBase {
       statement_.reset();
       return;
     }
-    ReadRow(statement_.get(), dates(), row_);
+    ReadRow(statement_.get(), layout().dates(), row_);
     ++visited_;
   }
 
@@ -194,7 +126,7 @@ class ForwardRecordset final : public RecordsetBase {
 
 // One table: the rowids of the result are kept, each row is read by its
 // rowid when visited and written back by it.
-class KeysetRecordset final : public RecordsetBase {
+class KeysetRecordset final : public RecordsetBase, OnConnection {
  public:
   // Nothing when the query cannot be read by rowid; the caller falls back.
   static std::unique_ptr<Recordset> Open(const SharedHandle& handle, const SingleTableQuery& query,
@@ -222,7 +154,8 @@ class KeysetRecordset final : public RecordsetBase {
 
   KeysetRecordset(SharedHandle handle, const std::string& table, KeptStatement fetch,
                   std::vector<int64_t> rowids)
-      : RecordsetBase(std::move(handle), fetch.layout, rowids.size()),
+      : RecordsetBase(fetch.layout, rowids.size()),
+        OnConnection(std::move(handle)),
         table_(QuoteName(table)),
         fetch_(std::move(fetch.statement)),
         origins_(BaseColumns(fetch_.get(), table)),
@@ -265,9 +198,10 @@ class KeysetRecordset final : public RecordsetBase {
     CountDeletedRow();
   }
 
-  int64_t Bookmark() const override {
+  RowKey Bookmark() const override {
     CheckCurrent();
-    return rowids_[position()];
+    const int64_t rowid = rowids_[position()];
+    return {"rowid = ?", {Value(rowid)}, "rowid " + std::to_string(rowid)};
   }
 
   void Close() override {
@@ -288,6 +222,7 @@ class KeysetRecordset final : public RecordsetBase {
     return columns;
   }
 
+  void CheckConnection() const override { connection(); }
   size_t Rows() const override { return rowids_.size(); }
 
   const std::vector<Value>& CurrentRow() const override {
@@ -296,7 +231,7 @@ class KeysetRecordset final : public RecordsetBase {
     sqlite3_bind_int64(statement, 1, rowids_[position()]);
     const LimitedRead limited(handle());
     const bool found = Step(statement);
-    if (found) ReadRow(statement, dates(), row_);
+    if (found) ReadRow(statement, layout().dates(), row_);
     sqlite3_reset(statement);
     if (!found) Raise(kRecordDeleted);
     cached_ = true;
@@ -337,7 +272,7 @@ const std::optional<SingleTableQuery>& SingleTable(const std::string& sql) {
 
 }  // namespace
 
-std::unique_ptr<Recordset> OpenRecordset(const SharedHandle& handle, const std::string& sql,
+std::unique_ptr<Recordset> OpenSqliteRecordset(const SharedHandle& handle, const std::string& sql,
                                          int type, const std::vector<Value>& parameters) {
   if (type == dbOpenForwardOnly) return ForwardRecordset::Open(handle, sql, parameters);
   if (type == dbOpenSnapshot) return StoredRecordset::Open(handle, sql, parameters);

@@ -1,4 +1,4 @@
-// The recordsets behind JetOpenRST.
+// The recordsets of the SQLite backend.
 #pragma once
 
 #include <memory>
@@ -19,7 +19,7 @@ namespace ferrix {
 // queries (views, joins, aggregates) and snapshots (dbOpenSnapshot) hold their
 // rows and are read-only. A forward-only recordset (dbOpenForwardOnly) reads
 // each row as it is visited and holds its read transaction until closed.
-std::unique_ptr<Recordset> OpenRecordset(const engine::SharedHandle& handle,
+std::unique_ptr<Recordset> OpenSqliteRecordset(const engine::SharedHandle& handle,
                                          const std::string& sql, int type,
                                          const std::vector<Value>& parameters);
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
+#include <unordered_map>
 
-#include "db/engine.h"
+#include "db/jet_errors.h"
 #include "db/jet.h"
 #include "db/value.h"
 #include "log/log.h"
@@ -128,18 +129,36 @@ std::string DateLiteral(std::string_view literal) {
   return "'" + moment->Text() + "'";
 }
 
-// The engine's parser takes LEFT for a join keyword unless it is quoted.
-bool IsLeftCall(const std::vector<Token>& tokens, size_t i) {
-  if (!IsWord(tokens[i], "Left")) return false;
+// The next token after i that is not a space; tokens.size() when there is none.
+size_t NextToken(const std::vector<Token>& tokens, size_t i) {
   size_t next = i + 1;
   while (next < tokens.size() && tokens[next].kind == TokenKind::Space) ++next;
+  return next;
+}
+
+bool IsCall(const std::vector<Token>& tokens, size_t i, std::string_view function) {
+  if (!IsWord(tokens[i], function)) return false;
+  const size_t next = NextToken(tokens, i);
   return next < tokens.size() && IsSymbol(tokens[next], '(');
+}
+
+// The comma after the first argument of the call at i; tokens.size() when
+// there is none.
+size_t FirstArgumentEnd(const std::vector<Token>& tokens, size_t i) {
+  int depth = 0;
+  for (size_t t = NextToken(tokens, i); t < tokens.size(); ++t) {
+    if (IsSymbol(tokens[t], '(')) ++depth;
+    if (IsSymbol(tokens[t], ')') && --depth == 0) break;
+    if (depth == 1 && IsSymbol(tokens[t], ',')) return t;
+  }
+  return tokens.size();
 }
 
 // Jet's & binds more loosely than arithmetic and reads a Null as an empty
 // text unless all its operands are Null; SQLite's || binds tighter than any
 // arithmetic and gives Null for any Null. A chain a & b & c is therefore
-// written as the call JetConcat(a, b, c), its operands as Jet delimits them.
+// written as the call JetConcat(a, b, c), its operands as Jet delimits them,
+// or without that function as a CASE that says the same (BuiltInConcat).
 
 // Tokens that end an operand of &: operators binding more loosely, list
 // separators and clause words.
@@ -211,6 +230,32 @@ void AppendApart(std::string& sql, std::string_view piece) {
   sql += piece;
 }
 
+// A & chain being written without JetConcat: where it begins in the text
+// written, and where each of its operands after the first does.
+struct OpenChain {
+  size_t start;
+  std::vector<size_t> operands;
+};
+
+// (CASE WHEN COALESCE(a, b) IS NULL THEN NULL ELSE COALESCE(a, '') ||
+// COALESCE(b, '') END), in place of the chain's operands written from start.
+void CloseBuiltInChain(std::string& sql, const OpenChain& chain) {
+  std::vector<std::string> operands;
+  size_t from = chain.start;
+  for (const size_t next : chain.operands) {
+    operands.push_back(sql.substr(from, next - from));
+    from = next;
+  }
+  operands.push_back(sql.substr(from));
+  std::string any, joined;
+  for (const std::string& operand : operands) {
+    any += (any.empty() ? "" : ", ") + operand;
+    joined += (joined.empty() ? "COALESCE(" : " || COALESCE(") + operand + ", '')";
+  }
+  sql.resize(chain.start);
+  AppendApart(sql, "(CASE WHEN COALESCE(" + any + ") IS NULL THEN NULL ELSE " + joined + " END)");
+}
+
 }  // namespace
 
 std::vector<Token> Tokenize(std::string_view sql) {
@@ -264,16 +309,30 @@ std::optional<SingleTableQuery> ParseSingleTableQuery(std::string_view sql) {
                           std::string(sql.substr(tableEnd))};
 }
 
-std::string RewriteJetSql(std::string_view jet) {
+std::string RewriteJetSql(std::string_view jet, JetFunctions functions) {
+  const bool registered = functions == JetFunctions::kRegistered;
   const std::vector<Token> tokens = Tokenize(jet);
   const ConcatMarks concat = MarkConcatChains(tokens);
+  // Left(x, n) without the registered function is substr(x, 1, n).
+  std::vector<bool> leftCommas(tokens.size() + 1);
+  std::vector<OpenChain> chains;  // innermost last
   std::string sql;
   sql.reserve(jet.size() + 16);
   for (size_t i = 0; i < tokens.size(); ++i) {
     const Token& token = tokens[i];
-    for (int call = 0; call < concat.calls[i]; ++call) AppendApart(sql, "JetConcat(");
+    for (int call = 0; call < concat.calls[i]; ++call) {
+      if (registered) {
+        AppendApart(sql, "JetConcat(");
+      } else {
+        chains.push_back({sql.size(), {}});
+      }
+    }
     if (concat.separators[i]) {
-      AppendApart(sql, ",");
+      if (registered) {
+        AppendApart(sql, ",");
+      } else {
+        chains.back().operands.push_back(sql.size());
+      }
     } else if (token.kind == TokenKind::Date) {
       AppendApart(sql, DateLiteral(token.text));
     } else if (token.kind == TokenKind::Text) {
@@ -284,14 +343,38 @@ std::string RewriteJetSql(std::string_view jet) {
       AppendApart(sql, "(-1)");  // in parentheses: "1-True" must not become "1--1"
     } else if (IsWord(token, "False")) {
       AppendApart(sql, "(0)");
-    } else if (IsLeftCall(tokens, i)) {
+    } else if (IsCall(tokens, i, "Left") && registered) {
+      // The engine's parser takes LEFT for a join keyword unless it is quoted.
       AppendApart(sql, "\"" + std::string(token.text) + "\"");
+    } else if (IsCall(tokens, i, "Left") || (IsCall(tokens, i, "Mid") && !registered)) {
+      if (IsWord(token, "Left")) leftCommas[FirstArgumentEnd(tokens, i)] = true;
+      AppendApart(sql, "substr");
+    } else if (leftCommas[i]) {
+      AppendApart(sql, ", 1,");
     } else {
       AppendApart(sql, token.text);
     }
-    for (int close = 0; close < concat.closes[i]; ++close) AppendApart(sql, ")");
+    for (int close = 0; close < concat.closes[i]; ++close) {
+      if (registered) {
+        AppendApart(sql, ")");
+      } else {
+        CloseBuiltInChain(sql, chains.back());
+        chains.pop_back();
+      }
+    }
   }
   return sql;
+}
+
+const std::string& EngineSql(const std::string& source, JetFunctions functions) {
+  constexpr size_t kKeptTexts = 256;
+  thread_local std::unordered_map<std::string, std::string> rewritten[2];
+  auto& kept = rewritten[functions == JetFunctions::kRegistered ? 0 : 1];
+  if (const auto known = kept.find(source); known != kept.end()) return known->second;
+  std::string sql =
+      RewriteJetSql(IsBareName(source) ? "SELECT * FROM " + source : source, functions);
+  if (kept.size() >= kKeptTexts) kept.clear();
+  return kept.emplace(source, std::move(sql)).first->second;
 }
 
 }  // namespace ferrix

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/jet.h"
 #include "sysutil/text.h"
 
 namespace ferrix {
@@ -36,5 +37,10 @@ struct SingleTableQuery {
 };
 
 std::optional<SingleTableQuery> ParseSingleTableQuery(std::string_view sql);
+
+// The engine's text of a source in the Jet dialect (a bare name opens its
+// whole table). The same few sources are opened row after row, so each is
+// rewritten once.
+const std::string& EngineSql(const std::string& source, JetFunctions functions);
 
 }  // namespace ferrix

@@ -1,46 +1,15 @@
 #include "db/statement.h"
 
-#include <sqlite3.h>
-
 #include <utility>
 
 namespace ferrix {
-namespace {
-
-void RunOn(Database& database, const std::string& sql) {
-  engine::Connected(database.shared_handle());
-  engine::RunKept(*database.shared_handle(), sql);
-}
-
-}  // namespace
 
 PreparedStatement::PreparedStatement(Database& database, const std::string& sql)
-    : statement_(engine::Prepare(engine::Connected(database.shared_handle()), sql)) {}
-
-void PreparedStatement::Bind(int index, const Value& value) {
-  engine::Bind(statement_.get(), index, value);
-}
-
-bool PreparedStatement::Step() {
-  return engine::Step(statement_.get());
-}
-
-std::vector<Value> PreparedStatement::Row() const {
-  return engine::ReadRow(statement_.get(),
-                         std::vector<bool>(sqlite3_column_count(statement_.get()), false));
-}
-
-void PreparedStatement::Reset() {
-  sqlite3_reset(statement_.get());
-}
-
-int64_t PreparedStatement::RowsChanged() const {
-  return sqlite3_changes(sqlite3_db_handle(statement_.get()));
-}
+    : cursor_(database.Prepare(sql)) {}
 
 int64_t PreparedStatement::Run(const std::vector<Value>& values) {
   Reset();
-  engine::BindAll(statement_.get(), values);
+  for (size_t i = 0; i < values.size(); ++i) Bind(static_cast<int>(i + 1), values[i]);
   while (Step()) {
   }
   return RowsChanged();
@@ -48,7 +17,7 @@ int64_t PreparedStatement::Run(const std::vector<Value>& values) {
 
 Savepoint::Savepoint(Database& database, std::string name)
     : database_(database), name_(std::move(name)) {
-  RunOn(database_, "SAVEPOINT " + name_);
+  database_.TakeSavepoint(name_);
 }
 
 Savepoint::~Savepoint() {
@@ -60,13 +29,13 @@ Savepoint::~Savepoint() {
 }
 
 void Savepoint::Release() {
-  RunOn(database_, "RELEASE " + name_);
+  database_.ReleaseSavepoint(name_);
   held_ = false;
 }
 
 void Savepoint::RollBack() {
-  RunOn(database_, "ROLLBACK TO " + name_);
-  Release();
+  database_.RollBackToSavepoint(name_);
+  held_ = false;
 }
 
 }  // namespace ferrix

@@ -1,39 +1,52 @@
 // Statements run on a database by its own writers: a statement prepared once
-// and run with other values, and a savepoint. The engine stays behind these
-// and Database, so that another engine needs only this folder changed.
+// and run with other values, and a savepoint. The engines stay behind these
+// and Database, so that the writers read the same with either backend.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "db/engine.h"
 #include "db/jet.h"
 #include "db/value.h"
 
 namespace ferrix {
 
-// Raises ferrix::Error with the engine's code and message.
+// A prepared statement of one backend (Database::Prepare).
+class StatementCursor {
+ public:
+  virtual ~StatementCursor() = default;
+  virtual void Bind(int index, const Value& value) = 0;
+  virtual bool Step() = 0;
+  virtual std::vector<Value> Row() const = 0;
+  virtual void Reset() = 0;
+  virtual int64_t RowsChanged() const = 0;
+};
+
+// Raises ferrix::Error with the engine's code and message. The text is in the
+// engine's dialect: names quoted by Database::QuoteName, no Jet literals.
 class PreparedStatement {
  public:
   PreparedStatement(Database& database, const std::string& sql);
 
-  void Bind(int index, const Value& value);  // the first ? is 1
+  void Bind(int index, const Value& value) { cursor_->Bind(index, value); }  // the first ? is 1
   // True on a row, false when the statement is done.
-  bool Step();
-  // The current row's columns as stored: no text is read as a date.
-  std::vector<Value> Row() const;
+  bool Step() { return cursor_->Step(); }
+  // The current row's columns as stored: dates as the file keeps them, so
+  // that a comparison with them again is exact.
+  std::vector<Value> Row() const { return cursor_->Row(); }
   // Ready to run again; the bound values stay.
-  void Reset();
-  // The rows the last write of the database changed, inserted or deleted.
-  int64_t RowsChanged() const;
+  void Reset() { cursor_->Reset(); }
+  // The rows the statement's last run changed, inserted or deleted.
+  int64_t RowsChanged() const { return cursor_->RowsChanged(); }
 
   // Reset, the values bound from 1, then stepped to its end: the rows it
   // changed.
   int64_t Run(const std::vector<Value>& values);
 
  private:
-  engine::Statement statement_;
+  std::unique_ptr<StatementCursor> cursor_;
 };
 
 // A savepoint inside the database's transaction: what runs while it is held

@@ -11,14 +11,20 @@
 namespace ferrix {
 namespace {
 
-std::string Quoted(std::string_view name) {
-  return "\"" + std::string(name) + "\"";
-}
-
-// " AND c1 IS ? AND c2 IS ?" for the columns that must be unchanged.
-std::string UnchangedCondition(std::span<const std::string_view> columns) {
+// " AND c1 = ? AND c2 IS NULL" for the columns that must be unchanged, with
+// the values of its ? added to parameters.
+std::string UnchangedCondition(const Database& database, std::span<const std::string_view> columns,
+                               const std::vector<Value>& values, std::vector<Value>& parameters) {
   std::string condition;
-  for (std::string_view column : columns) condition += " AND " + Quoted(column) + " IS ?";
+  for (size_t i = 0; i < columns.size(); ++i) {
+    condition += " AND " + database.QuoteName(columns[i]);
+    if (values[i].IsNull()) {
+      condition += " IS NULL";
+    } else {
+      condition += " = ?";
+      parameters.push_back(values[i]);
+    }
+  }
   return condition;
 }
 
@@ -47,24 +53,29 @@ void MarkBatch::BeginRow(const Recordset& row, std::string_view table,
   rows_.push_back({script_.Length(), marks_.size()});
   rowOpen_ = true;
   rowTable_ = table;
-  rowId_ = row.Bookmark();
+  rowKey_ = row.Bookmark();
   span_.BeginRow();
-  guardRow_ = -1;
+  guardKey_.reset();
   if (unchanged.empty()) return;
   std::string select;
-  for (std::string_view column : unchanged) select += (select.empty() ? "" : ", ") + Quoted(column);
-  PreparedStatement& read =
-      Prepared("SELECT " + select + " FROM " + Quoted(table) + " WHERE rowid = ?");
+  for (std::string_view column : unchanged) {
+    select += (select.empty() ? "" : ", ") + database_.QuoteName(column);
+  }
+  PreparedStatement& read = Prepared("SELECT " + select + " FROM " + database_.QuoteName(table) +
+                                     " WHERE " + rowKey_.condition);
   guardTable_ = table;
-  guardRow_ = rowId_;
-  guardCondition_ = UnchangedCondition(unchanged);
+  guardKey_ = rowKey_;
   read.Reset();
-  read.Bind(1, Value(guardRow_));
+  for (size_t i = 0; i < rowKey_.values.size(); ++i) {
+    read.Bind(static_cast<int>(i + 1), rowKey_.values[i]);
+  }
   const bool found = read.Step();
   // Read as stored, so that comparing them again is exact.
-  guardValues_ = found ? read.Row() : std::vector<Value>{};
+  const std::vector<Value> values = found ? read.Row() : std::vector<Value>{};
   rowGone_ = !found;
   read.Reset();
+  guardValues_.clear();
+  if (found) guardCondition_ = UnchangedCondition(database_, unchanged, values, guardValues_);
 }
 
 void MarkBatch::Mark(const Recordset& row, std::string_view table,
@@ -72,29 +83,29 @@ void MarkBatch::Mark(const Recordset& row, std::string_view table,
   std::string set;
   std::vector<Value> values;
   for (const FieldValue& f : fields) {
-    set += (set.empty() ? "" : ", ") + Quoted(f.field) + " = ?";
+    set += (set.empty() ? "" : ", ") + database_.QuoteName(f.field) + " = ?";
     values.push_back(f.value);
   }
-  Collect(row, table, "UPDATE " + Quoted(table) + " SET " + set + " WHERE rowid = ?",
-          std::move(values));
+  Collect(row, table, "UPDATE " + database_.QuoteName(table) + " SET " + set, std::move(values));
 }
 
 void MarkBatch::Remove(const Recordset& row, std::string_view table) {
-  Collect(row, table, "DELETE FROM " + Quoted(table) + " WHERE rowid = ?", {});
+  Collect(row, table, "DELETE FROM " + database_.QuoteName(table), {});
 }
 
 void MarkBatch::Collect(const Recordset& row, std::string_view table, std::string sql,
                         std::vector<Value> values) {
-  const int64_t rowid = row.Bookmark();
-  values.emplace_back(rowid);
-  const bool guarded = rowid == guardRow_ && table == guardTable_;
+  const RowKey key = row.Bookmark();
+  sql += " WHERE " + key.condition;
+  values.insert(values.end(), key.values.begin(), key.values.end());
+  const bool guarded = guardKey_ && key == *guardKey_ && table == guardTable_;
   if (guarded) {
     if (rowGone_) return;
     sql += guardCondition_;
     values.insert(values.end(), guardValues_.begin(), guardValues_.end());
   }
   marks_.push_back({std::move(sql), std::move(values), rows_.size() - 1, guarded,
-                    std::string(table) + " rowid " + std::to_string(rowid)});
+                    std::string(table) + " " + key.name});
 }
 
 void MarkBatch::EndRow() {
@@ -111,7 +122,7 @@ void MarkBatch::DropRow() {
 }
 
 std::string MarkBatch::RowName() const {
-  return rowTable_ + " rowid " + std::to_string(rowId_);
+  return rowTable_ + " " + rowKey_.name;
 }
 
 void MarkBatch::CutOpenRow() {

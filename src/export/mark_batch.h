@@ -89,7 +89,7 @@ class MarkBatch {
   // dropped, so it stays for a later run, and the export goes on.
   void DropRow();
   bool RowOpen() const { return rowOpen_; }
-  // The open row as the run log names it: table + " rowid " + rowid.
+  // The open row as the run log names it: table + " " + its key's name.
   std::string RowName() const;
   // At the end of the export: syncs the script and sets the marks still open.
   // Raises ferrix::Error.
@@ -97,11 +97,11 @@ class MarkBatch {
 
  private:
   struct PendingMark {
-    std::string sql;  // UPDATE or DELETE by rowid, unchanged columns compared
+    std::string sql;  // UPDATE or DELETE by the row's key, unchanged columns compared
     std::vector<Value> values;
     size_t row;  // number of the source row in the batch
     bool guarded;  // compares the unchanged columns: 0 rows changed is a refusal
-    std::string target;  // table and rowid, for the run log
+    std::string target;  // table and key, for the run log
   };
   struct RowStart {
     int64_t scriptLength;
@@ -133,13 +133,13 @@ class MarkBatch {
   uint32_t openedAt_ = 0;
   // Read by BeginRow: the row they belong to, and its unchanged values.
   std::string guardTable_;
-  int64_t guardRow_ = -1;
+  std::optional<RowKey> guardKey_;
   std::string guardCondition_;
   std::vector<Value> guardValues_;
   bool rowGone_ = false;  // deleted before it was read
   bool rowOpen_ = false;  // between BeginRow and EndRow
   std::string rowTable_;  // of the open row
-  int64_t rowId_ = 0;
+  RowKey rowKey_;
   ReadSpan span_;  // the read transaction of the current span of rows
   std::map<std::string, PreparedStatement> statements_;
   bool finished_ = false;

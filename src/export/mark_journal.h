@@ -15,7 +15,7 @@
 namespace ferrix {
 
 struct JournaledMark {
-  std::string sql;  // UPDATE or DELETE by rowid
+  std::string sql;  // UPDATE or DELETE by the row's key
   std::vector<Value> values;
 };
 

@@ -50,7 +50,7 @@ class ShopDatabase {
   // Opened at the first day and, while it cannot be, tried again (and the
   // failure logged) every day.
   void Connect() {
-    if (!database_ || !database_->handle()) JetOpenDB(database_, path_, runLogPath_);
+    if (!database_ || !database_->IsOpen()) JetOpenDB(database_, path_, runLogPath_);
   }
 
   // On its first row. A query that could not be opened (logged by the

@@ -420,7 +420,9 @@ class CountingRows : public Recordset {
   void SetField(std::string_view, const Value&) override {}
   void Update() override {}
   void Delete() override {}
-  int64_t Bookmark() const override { return position_; }
+  RowKey Bookmark() const override {
+    return {"rowid = ?", {Value(position_)}, "rowid " + std::to_string(position_)};
+  }
   void Close() override {}
 
  private:

@@ -35,6 +35,7 @@
 #include "support/process_name_lock.h"
 #include "support/program_folder.h"
 #include "support/sqlite_file.h"
+#include "support/test_backend.h"
 
 namespace ferrix::test {
 namespace {
@@ -249,6 +250,8 @@ class HeadOffice : public testing::Test {
                   "--end-date", Day(0), "--server-name", kServerName, "--group", kGroup,
                   "--trade-name", kTradeName, "--owner", kOwner});
     if (made.status != 0) throw std::runtime_error("make_shop.py failed: " + made.err);
+    const std::string config = folder_->path() + "/config.ini";
+    WriteFile(config, ReadFile(config) + OdbcConfigSection());
     // data.mdb, with config.mdb attached as "config".
     shop_ = std::make_unique<SqliteFile>(folder_->path() + "/data.mdb");
     shop_->Execute("ATTACH DATABASE " + Literal(folder_->path() + "/config.mdb") + " AS config");

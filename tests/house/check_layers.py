@@ -30,6 +30,7 @@ WINDOW_SHAPE_FILE = re.compile(r"^window_shape_\w+\.cpp$")
 # paths below src/ (fnmatch patterns): no other file sees the library.
 THIRD_PARTY = [
     ("SQLite", re.compile(r"^sqlite3(ext)?\.h$"), ["db/*.cpp"]),
+    ("ODBC", re.compile(r"^(sql|sqlext|sqltypes|sqlucode)\.h$"), ["db/odbc/odbc_api.h"]),
     ("libcurl", re.compile(r"^curl/.+\.h$"), ["transfer/*.cpp"]),
     ("zlib", re.compile(r"^(zlib|zconf)\.h$"), ["app/compressed_file.cpp"]),
     ("FLTK", re.compile(r"^FL/.+\.[hH]$"), ["app/window.h", "app/window.cpp", "app/window_shape_*.cpp"]),
@@ -37,8 +38,13 @@ THIRD_PARTY = [
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
-def may_use_window_system(path, folder):
-    return folder == "sysutil" or (folder == "app" and WINDOW_SHAPE_FILE.match(path.name))
+# ODBC's Windows headers need windows.h before them.
+ODBC_HEADER = "db/odbc/odbc_api.h"
+
+
+def may_use_window_system(path, folder, relative):
+    return (folder == "sysutil" or (folder == "app" and WINDOW_SHAPE_FILE.match(path.name))
+            or relative == ODBC_HEADER)
 
 
 def third_party_breach(relative, name):
@@ -66,10 +72,11 @@ def breaches(src):
                 yield f"{path}:{number}: {folder}/ may not include {name}"
             if bracket == "<" and folder != "sysutil" and PLATFORM_HEADER.match(name):
                 yield f"{path}:{number}: platform header <{name}> outside sysutil/"
-            if bracket == "<" and WINDOW_SYSTEM_HEADER.match(name) and not may_use_window_system(path, folder):
+            relative = path.relative_to(src).as_posix()
+            if bracket == "<" and WINDOW_SYSTEM_HEADER.match(name) and not may_use_window_system(path, folder, relative):
                 yield f"{path}:{number}: platform header <{name}> outside sysutil/ and app's window_shape files"
             if bracket == "<":
-                breach = third_party_breach(path.relative_to(src).as_posix(), name)
+                breach = third_party_breach(relative, name)
                 if breach:
                     yield f"{path}:{number}: {breach}"
 
