@@ -28,6 +28,11 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
 
+// How the check names the SQLite backend.
+std::string Sqlite() {
+  return std::string("SQLite ") + sqlite3_libversion();
+}
+
 const char kUser[] = "ferrix";
 const char kPassword[] = "Pw-7Qz@x";
 
@@ -120,9 +125,10 @@ TEST_P(SettingsCheck, OneLinePerCheckAndNothingChanges) {
   EXPECT_EQ(lines[0], "ok     config.ini: shop folder /FX_s1, trade name 데모식당");
   EXPECT_EQ(lines[2],
             "ok     iniUPLOAD.ini: UploadType 0: the FTP control first, the uploader as fallback");
-  EXPECT_THAT(lines[3], StartsWith("ok     data.mdb: pending rows: Selling 3, Employee_Item "));
-  EXPECT_THAT(lines[4], StartsWith("ok     config.mdb: pending rows: Credit2 "));
-  EXPECT_EQ(lines[5], "ok     outgo.mdb: opens");
+  EXPECT_THAT(lines[3],
+              StartsWith("ok     data.mdb: " + Sqlite() + ", pending rows: Selling 3, Employee_Item "));
+  EXPECT_THAT(lines[4], StartsWith("ok     config.mdb: " + Sqlite() + ", pending rows: Credit2 "));
+  EXPECT_EQ(lines[5], "ok     outgo.mdb: " + Sqlite() + ", opens");
   const std::string account = std::string(kUser) + " at 127.0.0.1:" + std::to_string(port);
   std::vector<std::string> expected = c.ftpLines;
   for (std::string& line : expected) {
@@ -217,8 +223,25 @@ TEST(SettingsCheckConfig, ConfigIniFaultsAreItsLine) {
     const std::vector<std::string> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 8u) << run.out;
     EXPECT_EQ(lines[0], line);
-    EXPECT_EQ(lines[5], "ok     outgo.mdb: opens");
+    EXPECT_EQ(lines[5], "ok     outgo.mdb: " + Sqlite() + ", opens");
   }
+}
+
+// A database that [ODBC] of config.ini sends through ODBC says so, with its
+// driver; the others still open by SQLite.
+TEST(SettingsCheckOdbc, SaysWhichBackendAndDriverOpenedEachFile) {
+  ProgramFolder folder;
+  ASSERT_TRUE(MakeShop(folder.path(), "--empty"));
+  folder.WriteConfig("[경영자]\r\nSvrDbName=s1\r\n[ODBC]\r\n"
+                     "data.mdb=Driver=SQLite3;Database={path}\r\n");
+
+  const std::vector<std::string> lines = Lines(folder.Run(folder.Ferrix(), {"--check"}).out);
+
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_THAT(lines[3], StartsWith("ok     data.mdb: ODBC, SQLite "));
+  EXPECT_THAT(lines[3], HasSubstr(" through sqlite3odbc"));
+  EXPECT_THAT(lines[3], HasSubstr(", pending rows: Selling 0, Employee_Item 0"));
+  EXPECT_THAT(lines[4], StartsWith("ok     config.mdb: " + Sqlite() + ", pending rows: "));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "log/log.h"
 #include "support/sqlite_file.h"
 #include "support/temp_folder.h"
+#include "support/test_backend.h"
 
 namespace ferrix {
 namespace {
@@ -107,6 +108,8 @@ TEST_F(JetDialect, DateLiteralThatCannotBeReadIsAnError) {
 class DatesInAnotherForm : public JetDialect, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(DatesInAnotherForm, StillMatchTheirDay) {
+  FERRIX_SQLITE_ONLY("Jet keeps dates as dates: texts in other forms are an SQLite file's own");
+
   if (GetParam()) Execute("CREATE INDEX Selling_rDate ON Selling (rDate)");
   Execute(
       "INSERT INTO Selling VALUES (4, '2009-3-14', 400), (5, '2009-03-14 00:00:00', 500),"
@@ -135,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(RowByRowOrByIndex, DatesInAnotherForm, ::testing::Bool(
 // 20004, up to 40004, and the rest): the dates in another form are found in
 // every window, on both sides of its edges and at the far ends of the rowids.
 TEST_F(JetDialect, DatesInAnotherFormInEveryWindowOfALargeTable) {
+  FERRIX_SQLITE_ONLY("Jet keeps dates as dates: texts in other forms are an SQLite file's own");
+
   Execute(
       "WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 45000)"
       " INSERT INTO Selling SELECT i, '2009-03-16', 1 FROM n;"

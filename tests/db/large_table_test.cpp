@@ -4,6 +4,7 @@
 #include "db/jet.h"
 #include "support/sqlite_file.h"
 #include "support/temp_folder.h"
+#include "support/test_backend.h"
 
 // The sanitizer's quarantine of freed blocks would otherwise count as memory
 // the visit holds; a small one still catches use after free.
@@ -36,6 +37,9 @@ void CreateSales(const std::string& path) {
 }
 
 TEST(LargeTable, VisitingAMillionRowsHoldsNoRows) {
+  // SQLite's ODBC driver reads a whole result into memory before its first row.
+  FERRIX_SQLITE_ONLY("the memory of the SQLite backend's own recordsets");
+
   test::TempFolder folder;
   const std::string path = folder / "data.mdb";
   CreateSales(path);

@@ -50,8 +50,9 @@ TEST_F(StatementTest, RunCountsTheRowsItChangedAndRunsAgainWithOtherValues) {
   ASSERT_TRUE(read.Step());
   EXPECT_EQ(read.Row(), (std::vector<Value>{Value(200), Value(-1)}));
   EXPECT_FALSE(read.Step());
-  EXPECT_EQ(RaisedCode([&] { PreparedStatement(*database_, "UPDATE Nothing SET a = 1"); }),
-            1);  // the engine's own error
+  // The engine's own error, when it is prepared or at the latest when it runs.
+  EXPECT_EQ(RaisedCode([&] { PreparedStatement(*database_, "UPDATE Nothing SET a = 1").Run({}); }),
+            1);
 }
 
 TEST_F(StatementTest, SavepointKeepsOrUndoesWhatRanWhileItWasHeld) {

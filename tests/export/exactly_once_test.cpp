@@ -11,6 +11,7 @@
 #include "export/export.h"
 #include "export/mark_journal.h"
 #include "support/shop_fixture.h"
+#include "support/test_backend.h"
 #include "sysutil/text_codec.h"
 
 namespace ferrix::test {
@@ -83,7 +84,7 @@ TEST_F(ExactlyOnceTest, ResendThatCannotSendItsRowsSendsNoRemovalOfThem) {
   struct Case {
     const char* name;
     const char* breakIt;  // on data.mdb; empty: the file is gone
-    const char* report;   // in the run log after the report's first line
+    std::string report;   // in the run log after the report's first line
   };
   run_.MaxStatementBytes = 4096;
   for (const Case& c :
@@ -92,7 +93,7 @@ TEST_F(ExactlyOnceTest, ResendThatCannotSendItsRowsSendsNoRemovalOfThem) {
              "Invalid use of Null"},
         Case{"third sale too long",
              "UPDATE Selling SET HISTORY = printf('%.*c', 5000, 'x') WHERE S_ID = 3",
-             "Selling rowid 3 not sent: statement of "}}) {
+             "Selling " + KeyName("S_ID", 3) + " not sent: statement of "}}) {
     SCOPED_TRACE(c.name);
     InsertSales({"2024-03-10", "2024-03-11", "2024-03-12", "2024-03-13"});
     Exec(ConfigDb(),
@@ -115,7 +116,7 @@ TEST_F(ExactlyOnceTest, ResendThatCannotSendItsRowsSendsNoRemovalOfThem) {
     EXPECT_EQ(Lines("Delete FROM CustomerSellingTB").size(), 1u);
     EXPECT_EQ(Lines("Insert Into CustomerSellingTB").size(), 1u);
     EXPECT_TRUE(Logged("<e>lib_FX_A->MakeSQL_Selling[Erl:=")) << RunLog();
-    EXPECT_TRUE(Logged("]\r\n   " + std::string(c.report))) << RunLog();
+    EXPECT_TRUE(Logged("]\r\n   " + c.report)) << RunLog();
     if (!*c.breakIt) std::filesystem::rename(folder_ / "data.away", DataDb());
     EXPECT_EQ(SaleMarks(), (Strings{"1:NULL/NULL", "2:NULL/NULL", "3:NULL/NULL", "4:NULL/NULL"}));
     Exec(DataDb(), "DELETE FROM Selling; DELETE FROM Selling_Item");
@@ -149,7 +150,7 @@ TEST_F(ExactlyOnceTest, RowChangedAfterItWasReadIsLeftForTheNextRun) {
     ASSERT_EQ(Lines("Insert Into SellingTB").size(), 1u);
     EXPECT_NE(Lines("Insert Into SellingTB")[0].find(ToAnsi("'김철수', 1, ")), std::string::npos);
     EXPECT_EQ(SaleMarks(), (Strings{"1:-1/0", c.marksLeft, "3:NULL/NULL"}));
-    EXPECT_TRUE(Logged("MakeSQL ... 바뀐 행 보류 ... Selling rowid 2")) << RunLog();
+    EXPECT_TRUE(Logged("MakeSQL ... 바뀐 행 보류 ... Selling " + KeyName("S_ID", 2))) << RunLog();
     EXPECT_TRUE(Logged("MakeSQL ... (1) Selling")) << RunLog();
 
     Exec(DataDb(), "DROP TRIGGER till");

@@ -958,11 +958,11 @@ TEST_F(HeadOffice, RowTooLongForTheHeadOfficeIsHeldBackWholeAndSentOnceRepaired)
   LoadPending();
 
   for (const int sale : {hugeSale, longItemSale}) {
-    EXPECT_THAT(lastRunLines_, Contains("   Selling rowid " + std::to_string(sale) +
+    EXPECT_THAT(lastRunLines_, Contains("   Selling " + KeyName("S_ID", sale) +
                                         " not sent: value longer than 65536 bytes"));
   }
   EXPECT_THAT(lastRunLines_,
-              Contains(AllOf(StartsWith("   Selling rowid " + std::to_string(longRemarkSale) +
+              Contains(AllOf(StartsWith("   Selling " + KeyName("S_ID", longRemarkSale) +
                                         " not sent: statement of "),
                              EndsWith(" bytes, over MaxStatementBytes 16384 (Insert Into "
                                       "SellingTB)"))));
@@ -981,7 +981,9 @@ TEST_F(HeadOffice, RowTooLongForTheHeadOfficeIsHeldBackWholeAndSentOnceRepaired)
             shop_->Rows("SELECT SI_ID FROM Selling_Item WHERE S_ID <> 1002 ORDER BY SI_ID"));
   std::cout << "[ figures  ] peak resident size of the run: " << peakKiB << " KiB\n";
 #ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow memory and quarantine
-  EXPECT_LT(peakKiB, 64 * 1024) << "the run held the value of 100 MB";
+  // SQLite's ODBC driver reads a whole row, long value and all, before the
+  // value limit can refuse it.
+  if (!OnOdbc()) EXPECT_LT(peakKiB, 64 * 1024) << "the run held the value of 100 MB";
 #endif
 
   SetMaxStatementBytes(65536);

@@ -10,6 +10,7 @@
 #include "settlement/long_arithmetic.h"
 #include "settlement/settlement.h"
 #include "support/shop_fixture.h"
+#include "support/test_backend.h"
 
 namespace ferrix::test {
 namespace {
@@ -336,6 +337,8 @@ TEST_F(OneBill, QuotientsRoundHalvesToEven) {
 
 // Read as the day by the conversions, so counted on the day by every figure.
 TEST_F(OneBill, BillDatedInAnotherFormCountsOnItsDay) {
+  FERRIX_SQLITE_ONLY("Jet keeps dates as dates: texts in other forms are an SQLite file's own");
+
   Exec(DataDb(),
        "INSERT INTO Selling (S_ID, rDate, Price_Tot, price_trim, CUSTOMER_NO) VALUES "
        "(1, '2009-3-14', 1000, -10, 2), (2, '2009-03-14 00:00:00', 500, 0, 1);"

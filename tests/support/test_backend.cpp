@@ -15,6 +15,10 @@ std::string OdbcTestConnection() {
   return "Driver=SQLite3;Database={path};Timeout=5000";
 }
 
+std::string KeyName(const std::string& keyColumn, long long id) {
+  return (OnOdbc() ? keyColumn : std::string("rowid")) + " " + std::to_string(id);
+}
+
 std::string OdbcConfigSection() {
   if (!OnOdbc()) return "";
   std::string section = "\r\n[ODBC]\r\n";

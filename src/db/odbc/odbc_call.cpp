@@ -52,6 +52,21 @@ void Check(SQLRETURN result, const Handle& handle) {
   if (!SQL_SUCCEEDED(result)) RaiseDiagnostics(handle.type(), handle.get());
 }
 
+namespace {
+
+// A driver's message as Jet's own would read: without the "[vendor][part]"
+// prefixes ODBC puts before it and the native number a driver may add.
+std::string JetText(std::string message, long native) {
+  while (message.starts_with('[') && message.find(']') != std::string::npos) {
+    message.erase(0, message.find(']') + 1);
+  }
+  const std::string number = " (" + std::to_string(native) + ")";
+  if (message.ends_with(number)) message.resize(message.size() - number.size());
+  return message;
+}
+
+}  // namespace
+
 // The number comes from the first record that is no warning; the messages
 // of all records are kept (unixODBC says which driver it could not load in
 // a warning before the error).
@@ -72,7 +87,7 @@ void RaiseDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
     message.resize(std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)),
                                     message.size() - 1));
     state.resize(5);
-    messages += (messages.empty() ? "" : " / ") + Narrow(message);
+    messages += (messages.empty() ? "" : " / ") + JetText(Narrow(message), native);
     const bool warning = state.starts_with(u"01");
     if (sqlstate.empty() || (!warning && sqlstate.starts_with("01"))) {
       sqlstate = Narrow(state);
@@ -80,7 +95,10 @@ void RaiseDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
     }
   }
   if (sqlstate.empty()) throw Error(kOdbcConnectFailed, "ODBC call failed");
-  throw Error(number, messages + " (SQLSTATE " + sqlstate + ")");
+  // A connection that failed with warnings alone: the driver manager could
+  // not load the driver (unixODBC).
+  if (sqlstate.starts_with("01") && type != SQL_HANDLE_STMT) number = kOdbcConnectFailed;
+  throw Error(number, messages);
 }
 
 long JetNumber(std::string_view sqlstate, long native) {

@@ -4,8 +4,10 @@
 // a table without one.
 #include <algorithm>
 #include <clocale>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "db/backend.h"
@@ -113,7 +115,7 @@ std::optional<TableKey> FindTable(Session& session, const std::string& name) {
 // dialect: "c = ?" for a value, "c IS NULL" for none, as every driver reads
 // them. The values of its ? are added to parameters.
 std::string KeyCondition(const Session& session, const std::vector<std::string>& key,
-                         const std::vector<Value>& values, std::vector<Value>& parameters) {
+                         std::span<const Value> values, std::vector<Value>& parameters) {
   std::string condition;
   for (size_t i = 0; i < key.size(); ++i) {
     condition += (i ? " AND " : "") + session.quote + key[i] + session.quote;
@@ -260,8 +262,12 @@ class KeysetRecordset final : public RecordsetBase, OnSession {
     } catch (const Error&) {
       return nullptr;
     }
-    std::vector<std::vector<Value>> rows;
-    while (keys->Fetch()) rows.push_back(keys->ReadRow(true));
+    std::vector<Value> rows;  // the keys one after the other
+    std::vector<Value> key;
+    while (keys->Fetch()) {
+      keys->ReadRow(key, true);
+      std::move(key.begin(), key.end(), std::back_inserter(rows));
+    }
     // The fields' layout, from a run that reads no row.
     const std::string select = "SELECT " + query.list + " FROM " + query.tableToken + " WHERE ";
     const std::shared_ptr<Statement> shape = session->Kept(EngineText(*session, select + "1 = 0"));
@@ -272,8 +278,8 @@ class KeysetRecordset final : public RecordsetBase, OnSession {
   }
 
   KeysetRecordset(SharedSession session, TableKey table, std::string select, SharedLayout layout,
-                  std::vector<std::vector<Value>> keys)
-      : RecordsetBase(std::move(layout), keys.size()),
+                  std::vector<Value> keys)
+      : RecordsetBase(std::move(layout), keys.size() / table.key.size()),
         OnSession(std::move(session)),
         table_(std::move(table)),
         select_(std::move(select)),
@@ -310,7 +316,7 @@ class KeysetRecordset final : public RecordsetBase, OnSession {
     // A key changed with the row finds it from now on.
     for (size_t k = 0; k < table_.key.size(); ++k) {
       for (const auto& [column, value] : edits_) {
-        if (EqualsNoCase(column, table_.key[k])) keys_[position()][k] = value;
+        if (EqualsNoCase(column, table_.key[k])) CurrentKey()[k] = value;
       }
     }
   }
@@ -325,9 +331,10 @@ class KeysetRecordset final : public RecordsetBase, OnSession {
   RowKey Bookmark() const override {
     CheckCurrent();
     RowKey key;
-    key.condition = KeyCondition(session(), table_.key, keys_[position()], key.values);
+    const std::span<const Value> values = CurrentKey();
+    key.condition = KeyCondition(session(), table_.key, values, key.values);
     for (size_t k = 0; k < table_.key.size(); ++k) {
-      key.name += (k ? ", " : "") + table_.key[k] + " " + keys_[position()][k].Text();
+      key.name += (k ? ", " : "") + table_.key[k] + " " + values[k].Text();
     }
     return key;
   }
@@ -338,13 +345,16 @@ class KeysetRecordset final : public RecordsetBase, OnSession {
   }
 
   void CheckConnection() const override { session().CheckOpen(); }
-  size_t Rows() const override { return keys_.size(); }
+  size_t Rows() const override { return keys_.size() / table_.key.size(); }
+  std::span<Value> CurrentKey() const {
+    return {keys_.data() + position() * table_.key.size(), table_.key.size()};
+  }
 
   const std::vector<Value>& CurrentRow() const override {
     if (cached_) return row_;
     std::vector<Value> parameters;
     const std::string condition =
-        KeyCondition(session(), table_.key, keys_[position()], parameters);
+        KeyCondition(session(), table_.key, CurrentKey(), parameters);
     const std::shared_ptr<Statement> fetch =
         session().Kept(EngineText(session(), select_ + condition));
     fetch->BindAll(parameters);
@@ -363,7 +373,7 @@ class KeysetRecordset final : public RecordsetBase, OnSession {
   }
 
   void WriteCurrentRow(const std::string& statement, std::vector<Value> values) {
-    const std::string condition = KeyCondition(session(), table_.key, keys_[position()], values);
+    const std::string condition = KeyCondition(session(), table_.key, CurrentKey(), values);
     Statement write(session(), statement + " WHERE " + condition);
     write.BindAll(values);
     write.Execute();
@@ -373,7 +383,7 @@ class KeysetRecordset final : public RecordsetBase, OnSession {
 
   TableKey table_;
   std::string select_;  // up to the key's condition
-  std::vector<std::vector<Value>> keys_;
+  mutable std::vector<Value> keys_;  // each row's key, one after the other
   mutable std::vector<Value> row_;
   mutable bool cached_ = false;
   bool editing_ = false;
@@ -515,14 +525,16 @@ std::unique_ptr<Database> OpenOdbcDatabase(const std::string& connection, const 
         session->connection);
   session->open = true;
   session->dbms = InfoText(session->connection, SQL_DBMS_NAME);
+  const std::string version = InfoText(session->connection, SQL_DBMS_VER);
   session->driver = InfoText(session->connection, SQL_DRIVER_NAME);
   session->access = EqualsNoCase(session->dbms, "ACCESS");
+  if (!version.empty()) session->dbms += " " + version;
   const std::string quote = InfoText(session->connection, SQL_IDENTIFIER_QUOTE_CHAR);
   if (!quote.empty() && quote != " ") session->quote = quote;
   auto database = std::make_unique<OdbcDatabase>(session, AbsolutePath(path));
   // Connecting may read nothing, and SQLite's driver opens any file: a file
   // that is no database fails here.
-  if (EqualsNoCase(session->dbms, "SQLite")) {
+  if (session->dbms.starts_with("SQLite")) {
     StoredRecordset::Open(session, "SELECT count(*) FROM sqlite_master", {});
   } else {
     CatalogRows(*session, TablesNamed, u"%", {3});

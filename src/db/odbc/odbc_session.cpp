@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 #include "db/jet_errors.h"
+#include "sysutil/text.h"
 
 namespace ferrix::odbc {
 namespace {
@@ -23,6 +26,18 @@ bool IsIntegerType(SQLSMALLINT type) {
 bool IsRealType(SQLSMALLINT type) {
   return type == SQL_REAL || type == SQL_FLOAT || type == SQL_DOUBLE || type == SQL_NUMERIC ||
          type == SQL_DECIMAL;
+}
+
+// The number a text in an integer's own form stands for ("-12", not "012").
+std::optional<int64_t> IntegerText(const Value& value) {
+  const auto* text = std::get_if<std::string>(&value.data());
+  if (!text) return std::nullopt;
+  const std::string_view digits = std::string_view(*text).substr(text->starts_with('-') ? 1 : 0);
+  if (digits.empty() || !AllDigits(digits) || (digits.size() > 1 && digits[0] == '0') ||
+      *text == "-0" || digits.size() > 18) {
+    return std::nullopt;
+  }
+  return std::stoll(*text);
 }
 
 Error ValueTooLong(int64_t limit) {
@@ -257,11 +272,13 @@ Value Statement::ReadColumn(SQLUSMALLINT column, bool asStored) {
   const SQLSMALLINT type = types_[column - 1];
   SQLLEN indicator = 0;
   if (IsIntegerType(type)) {
-    int64_t number = 0;
-    Check(SQLGetData(handle_.get(), column, SQL_C_SBIGINT, &number, 0, &indicator), handle_);
-    if (indicator == SQL_NULL_DATA) return {};
+    // Read as text: SQLite keeps whatever was stored ("1,250" in a number
+    // column), and the callers convert such a text as Jet would.
+    Value text = ReadText(column);
+    const std::optional<int64_t> number = IntegerText(text);
+    if (!number) return text;
     // Jet's Yes/No reads as -1 for true.
-    return type == SQL_BIT && number != 0 ? Value(-1) : Value(number);
+    return type == SQL_BIT && *number != 0 ? Value(-1) : Value(*number);
   }
   if (IsRealType(type)) {
     double number = 0;
