@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsqlite3-dev sqlite3 libcurl4-openssl-dev zlib1g-dev libfltk1.3-dev fluid libxext-dev fonts-nanum
+  unixodbc-dev libsqliteodbc
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-pyftpdlib python3-openssl gzip wput
   xvfb x11-utils xdotool imagemagick strace systemd util-linux

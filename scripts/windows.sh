@@ -5,6 +5,8 @@
 #   - one whole run (window, export, compression, FTP upload to a loopback
 #     server): the uploaded script must be the one the Linux build uploads for
 #     the same shop, apart from the two columns a run stamps with its clock;
+#   - the same run with the shop's databases read through odbc32, unixODBC
+#     and the SQLite3 driver: the same script again;
 #   - the cycle against a wrong password, a server that drops the connection
 #     and a healthy server: the file waits, then arrives;
 #   - a run killed while its mark journal exists, then run again: the journal
@@ -231,6 +233,35 @@ else
   diff <(uploaded linux | iconv -f CP949 -t UTF-8) <(uploaded windows | iconv -f CP949 -t UTF-8) |
     cut -c 1-300 | head -n 20
   fail "the uploaded scripts differ"
+fi
+
+echo "== the same shop through ODBC: odbc32, unixODBC and the SQLite3 driver"
+# config.ini sends each database through the driver, whose connection string
+# holds the Unix path: the Linux driver would not read a Z: path.
+odbc_shop=$smoke/odbc/점포
+new_shop "$odbc_shop" --days 2 --sales-per-day 10 --seed 17
+unpack "$odbc_shop"
+start_server odbc_port "$smoke/odbc/ftp"
+write_ftp_ini "$odbc_shop" "$odbc_port"
+{
+  printf '\r\n[ODBC]\r\n'
+  for db in data.mdb config.mdb outgo.mdb; do
+    printf '%s=Driver=SQLite3;Database=%s/%s;Timeout=5000\r\n' "$db" "$odbc_shop" "$db"
+  done
+} | iconv -f UTF-8 -t CP949 >>"$odbc_shop/config.ini"
+run_windows "$odbc_shop" --check
+grep -a 'mdb: ' "$odbc_shop.out" | tr -d '\r'
+[ "$(grep -ac 'mdb: ODBC, SQLite ' "$odbc_shop.out")" -eq 3 ] ||
+  fail "--check does not say that ODBC opened the three databases"
+run_windows "$odbc_shop"
+run_log "$odbc_shop" | grep -E '<e>|E\)|SUMMARY|EXIT' | cut -c 1-200
+expect_status "the run through ODBC" 0
+if cmp <(uploaded linux) <(uploaded odbc); then
+  echo "== the script uploaded through ODBC is the same"
+else
+  diff <(uploaded linux | iconv -f CP949 -t UTF-8) <(uploaded odbc | iconv -f CP949 -t UTF-8) |
+    cut -c 1-300 | head -n 20
+  fail "the script uploaded through ODBC differs"
 fi
 
 echo "== the cycle under wine: a wrong password, a dropped connection, a healthy server"

@@ -89,6 +89,24 @@ TEST_F(JetTest, MissingFileIsReportedWithoutOpening) {
   EXPECT_EQ(LogLines(), expected);
 }
 
+// A driver that cannot be had is ODBC's connection failure, in the run log
+// too; the file goes through ODBC only by its own name, the others stay with
+// the backend their header picks.
+TEST_F(JetTest, FileSentThroughAMissingOdbcDriverIsTheConnectionFailure) {
+  const std::string path = folder_ / "data.mdb";
+  test::SqliteFile(path).Execute("CREATE TABLE t (a INTEGER)");
+  SetOdbcConnection("DATA.MDB", "Driver=No Such Driver;Database={path}");
+  std::unique_ptr<Database> database;
+  EXPECT_FALSE(JetOpenDB(database, path, folder_ / "run.log"));
+  SetOdbcConnection("data.mdb", "");
+  ASSERT_EQ(LogLines().size(), 1u);
+  EXPECT_TRUE(LogLines()[0].starts_with("E)JetOpenDB[0]" + path + ": (3151) ")) << LogLines()[0];
+  EXPECT_NE(LogLines()[0].find("No Such Driver"), std::string::npos) << LogLines()[0];
+  EXPECT_NE(FromAnsi(test::ReadFile(folder_ / "run.log")).find("(3151)"), std::string::npos);
+
+  EXPECT_TRUE(JetOpenDB(database, path, ""));
+}
+
 TEST_F(JetTest, FileThatIsNoDatabaseGivesTheEngineError) {
   const std::string path = folder_ / "config.mdb";
   test::WriteFile(path, std::string(4096, 'x'));
