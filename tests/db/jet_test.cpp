@@ -8,10 +8,12 @@
 #include <thread>
 
 #include "db/convert.h"
+#include "db/statement.h"
 #include "log/log.h"
 #include "raised_code.h"
 #include "support/sqlite_file.h"
 #include "support/temp_folder.h"
+#include "support/test_backend.h"
 #include "sysutil/text_codec.h"
 
 namespace ferrix {
@@ -217,6 +219,43 @@ TEST_F(JetTest, PendingRowsAreEachVisitedOnceWhileMarked) {
       shop_.Rows("SELECT group_concat(c_upload || '/' || cc_upload, ' ') FROM Selling").front(),
             "-1/0 -1/0 -1/0 -1/0 -1/0 -1/0");
   EXPECT_EQ(Query(database.get(), kPending)->RecordCount(), 0);
+}
+
+// A row's key finds that row alone again after its recordset is closed, as
+// the marks use it: the rowid on SQLite; through ODBC the primary key, else a
+// unique index, else all of the row's columns, a Null among them.
+TEST_F(JetTest, BookmarkFindsItsRowAloneAfterTheRecordsetIsClosed) {
+  AddSales();
+  shop_.Execute("CREATE TABLE coded (code TEXT, n INTEGER, UNIQUE (code));"
+                "INSERT INTO coded VALUES ('a', 1), ('b', 1), ('c', 1);"
+                "INSERT INTO employee_item_deleted VALUES (31), (NULL), (31), (33);");
+  struct Case {
+    const char* source;
+    const char* table;
+    int moves;             // from the first row
+    const char* odbcName;  // the run log's name of the row on ODBC
+    int odbcRows;          // the rows it finds there: all those of the same values
+  };
+  auto database = OpenShop();
+  for (const Case& c : {Case{kPending, "Selling", 2, "s_ID 1", 1},
+                        Case{"SELECT n FROM coded ORDER BY code", "coded", 1, "code b", 1},
+                        Case{"employee_item_deleted", "employee_item_deleted", 1, "EI_ID ", 1},
+                        Case{"employee_item_deleted", "employee_item_deleted", 2, "EI_ID 31", 2}}) {
+    SCOPED_TRACE(c.source);
+    RowKey key;
+    {
+      auto rows = Query(database.get(), c.source);
+      for (int i = 0; i < c.moves; ++i) rows->MoveNext();
+      key = rows->Bookmark();
+    }
+    if (test::OnOdbc()) EXPECT_EQ(key.name, c.odbcName);
+    EXPECT_EQ(key.name.starts_with("rowid "), !test::OnOdbc());
+    PreparedStatement count(*database, "SELECT count(*) FROM " + database->QuoteName(c.table) +
+                                           " WHERE " + key.condition);
+    for (size_t i = 0; i < key.values.size(); ++i) count.Bind(static_cast<int>(i + 1), key.values[i]);
+    ASSERT_TRUE(count.Step());
+    EXPECT_EQ(count.Row(), std::vector<Value>{Value(test::OnOdbc() ? c.odbcRows : 1)});
+  }
 }
 
 TEST_F(JetTest, RowsDeletedWhileVisitingAreGone) {

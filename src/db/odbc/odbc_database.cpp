@@ -76,21 +76,33 @@ struct TableKey {
   std::vector<std::string> key;  // the primary key, or all the columns
 };
 
-// The primary key (SQLPrimaryKeys), or for a driver without that call the
-// index Access names PrimaryKey, or else the first unique index.
-std::vector<std::string> KeyColumns(Session& session, const std::string& table) {
-  std::vector<std::string> key;
+// A catalog call's rows, or none for a driver without the call.
+std::vector<std::vector<std::string>> RowsIfAny(Session& session,
+                                                SQLRETURN (*call)(SQLHSTMT, std::u16string&),
+                                                const std::string& table,
+                                                std::vector<SQLUSMALLINT> columns) {
   try {
-    auto rows = CatalogRows(session, PrimaryKeys, Wide(table), {4, 5});
-    std::sort(rows.begin(), rows.end(),
-              [](const auto& a, const auto& b) { return std::stoi(a[1]) < std::stoi(b[1]); });
-    for (const auto& row : rows) key.push_back(row[0]);
+    return CatalogRows(session, call, Wide(table), std::move(columns));
   } catch (const Error&) {
+    return {};
   }
+}
+
+// The primary key (SQLPrimaryKeys), or for a driver without that call the
+// index Access names PrimaryKey, or else the first unique index; nothing
+// when the driver tells neither.
+std::vector<std::string> KeyColumns(Session& session, const std::string& table) {
+  auto rows = RowsIfAny(session, PrimaryKeys, table, {4, 5});
+  // By KEY_SEQ, a small number.
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+    return std::make_pair(a[1].size(), a[1]) < std::make_pair(b[1].size(), b[1]);
+  });
+  std::vector<std::string> key;
+  for (const auto& row : rows) key.push_back(row[0]);
   if (!key.empty()) return key;
   std::map<std::string, std::vector<std::string>> indexes;  // by name, columns in order
   std::string chosen;
-  for (const auto& row : CatalogRows(session, UniqueIndexes, Wide(table), {6, 9})) {
+  for (const auto& row : RowsIfAny(session, UniqueIndexes, table, {6, 9})) {
     if (row[0].empty() || row[1].empty()) continue;  // the table's statistics row
     if (chosen.empty() || EqualsNoCase(row[0], "PrimaryKey")) chosen = row[0];
     indexes[row[0]].push_back(row[1]);
