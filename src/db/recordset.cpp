@@ -163,37 +163,31 @@ class KeysetRecordset final : public RecordsetBase, OnConnection {
 
   void Edit() override {
     CheckCurrent();
-    editing_ = true;
-    edits_.clear();
+    edit_.Begin();
   }
 
   void SetField(std::string_view name, const Value& value) override {
     const size_t column = ColumnIndex(name);
-    if (!editing_) Raise(kUpdateWithoutEdit);
+    edit_.Require();
     if (!origins_[column]) Raise(kFieldNotUpdatable);
-    edits_[*origins_[column]] = value;
+    edit_.Set(*origins_[column], value);
   }
 
   void Update() override {
     CheckOpen();
-    if (!editing_) Raise(kUpdateWithoutEdit);
-    editing_ = false;
-    if (edits_.empty()) return;
-    std::string sql = "UPDATE " + table_ + " SET ";
-    const char* separator = "";
-    for (const auto& edit : edits_) {
-      sql += separator + QuoteName(edit.first) + " = ?";
-      separator = ", ";
-    }
-    Statement statement = Prepare(connection(), sql + " WHERE rowid = ?");
-    int index = 0;
-    for (const auto& edit : edits_) Bind(statement.get(), ++index, edit.second);
-    WriteCurrentRow(statement.get(), index + 1);
+    std::vector<Value> values;
+    const std::string assignments =
+        edit_.End([](std::string_view name) { return QuoteName(name); }, values);
+    if (assignments.empty()) return;
+    Statement statement =
+        Prepare(connection(), "UPDATE " + table_ + " SET " + assignments + " WHERE rowid = ?");
+    BindAll(statement.get(), values);
+    WriteCurrentRow(statement.get(), static_cast<int>(values.size()) + 1);
   }
 
   void Delete() override {
     CheckCurrent();
-    editing_ = false;
+    edit_.Drop();
     WriteCurrentRow(Prepare(connection(), "DELETE FROM " + table_ + " WHERE rowid = ?").get(), 1);
     CountDeletedRow();
   }
@@ -240,7 +234,7 @@ class KeysetRecordset final : public RecordsetBase, OnConnection {
 
   void OnMove() override {
     cached_ = false;
-    editing_ = false;
+    edit_.Drop();
   }
 
   // Runs a statement whose last parameter is the current row's rowid.
@@ -257,8 +251,7 @@ class KeysetRecordset final : public RecordsetBase, OnConnection {
   std::vector<int64_t> rowids_;
   mutable std::vector<Value> row_;
   mutable bool cached_ = false;
-  bool editing_ = false;
-  std::map<std::string, Value> edits_;
+  RowEdit edit_;
 };
 
 // The same few texts are opened row after row: each is parsed once.

@@ -50,4 +50,24 @@ void RecordsetBase::SetPosition(size_t position) {
   OnMove();
 }
 
+void RowEdit::Require() const {
+  if (!editing_) Raise(engine::kUpdateWithoutEdit);
+}
+
+void RowEdit::Set(const std::string& column, const Value& value) {
+  Require();
+  changes_[column] = value;
+}
+
+std::string RowEdit::End(const NameQuoter& quote, std::vector<Value>& values) {
+  Require();
+  editing_ = false;
+  std::string assignments;
+  for (const auto& [column, value] : changes_) {
+    assignments += (assignments.empty() ? "" : ", ") + quote(column) + " = ?";
+    values.push_back(value);
+  }
+  return assignments;
+}
+
 }  // namespace ferrix

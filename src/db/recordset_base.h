@@ -4,13 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "db/column_layout.h"
 #include "db/jet.h"
 #include "db/jet_errors.h"
+#include "db/sql_text.h"
 
 namespace ferrix {
 
@@ -62,6 +65,28 @@ class RecordsetBase : public Recordset {
   int64_t count_;
   size_t position_ = 0;
   bool closed_ = false;
+};
+
+// The changes of the row being edited (Edit, SetField, Update), by the
+// table's column names.
+class RowEdit {
+ public:
+  void Begin() {
+    editing_ = true;
+    changes_.clear();
+  }
+  // Raises 3020 outside an edit.
+  void Require() const;
+  void Set(const std::string& column, const Value& value);
+  // Ends the edit: "a = ?, b = ?" for the changes, their values added to
+  // values, or empty for none. Raises 3020 when no edit was begun.
+  std::string End(const NameQuoter& quote, std::vector<Value>& values);
+  void Drop() { editing_ = false; }
+  const std::map<std::string, Value>& changes() const { return changes_; }
+
+ private:
+  bool editing_ = false;
+  std::map<std::string, Value> changes_;
 };
 
 // Views, joins and aggregates: the rows are read at opening and kept.

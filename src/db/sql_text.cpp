@@ -269,10 +269,10 @@ std::vector<Token> Tokenize(std::string_view sql) {
   return tokens;
 }
 
-std::string QuoteName(std::string_view name) {
-  std::string quoted = "\"";
-  for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
+std::string QuoteName(std::string_view name, std::string_view quote) {
+  std::string quoted(quote);
+  for (char c : name) quoted += quote.size() == 1 && c == quote[0] ? std::string(2, c) : std::string(1, c);
+  return quoted + std::string(quote);
 }
 
 bool IsBareName(std::string_view sql) {

@@ -2,12 +2,15 @@
 // literals, [names] and #dates#, and the shape of a one-table query.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "db/jet.h"
+#include "db/value.h"
 #include "sysutil/text.h"
 
 namespace ferrix {
@@ -21,8 +24,31 @@ struct Token {
 
 std::vector<Token> Tokenize(std::string_view sql);
 
-// A name between double quotes, for a statement of the engine.
-std::string QuoteName(std::string_view name);
+// A name between quotes (SQLite's double quotes unless told), a quote in it
+// doubled, for a statement of the engine.
+std::string QuoteName(std::string_view name, std::string_view quote = "\"");
+using NameQuoter = std::function<std::string(std::string_view)>;
+
+// "a = ? AND b IS NULL": each of the columns holds its value, as every
+// engine reads it (unlike "IS ?"). The values of its ? are added to
+// parameters.
+template <typename Columns>
+std::string ColumnsEqual(const Columns& columns, const NameQuoter& quote,
+                         std::span<const Value> values, std::vector<Value>& parameters) {
+  std::string condition;
+  size_t i = 0;
+  for (const auto& column : columns) {
+    condition += (i ? " AND " : "") + quote(column);
+    if (values[i].IsNull()) {
+      condition += " IS NULL";
+    } else {
+      condition += " = ?";
+      parameters.push_back(values[i]);
+    }
+    ++i;
+  }
+  return condition;
+}
 
 // A name written as a bare word or a [bracketed] / "quoted" name.
 bool IsBareName(std::string_view sql);

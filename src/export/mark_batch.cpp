@@ -3,32 +3,13 @@
 #include <optional>
 #include <utility>
 
+#include "db/sql_text.h"
 #include "db/statement.h"
 #include "export/mark_journal.h"
 #include "log/log.h"
 #include "sysutil/clock.h"
 
 namespace ferrix {
-namespace {
-
-// " AND c1 = ? AND c2 IS NULL" for the columns that must be unchanged, with
-// the values of its ? added to parameters.
-std::string UnchangedCondition(const Database& database, std::span<const std::string_view> columns,
-                               const std::vector<Value>& values, std::vector<Value>& parameters) {
-  std::string condition;
-  for (size_t i = 0; i < columns.size(); ++i) {
-    condition += " AND " + database.QuoteName(columns[i]);
-    if (values[i].IsNull()) {
-      condition += " IS NULL";
-    } else {
-      condition += " = ?";
-      parameters.push_back(values[i]);
-    }
-  }
-  return condition;
-}
-
-}  // namespace
 
 MarkBatch::MarkBatch(Database& database, UploadScript& script, MarkScope scope,
                      std::string journalPath, std::string runLogPath)
@@ -75,7 +56,10 @@ void MarkBatch::BeginRow(const Recordset& row, std::string_view table,
   rowGone_ = !found;
   read.Reset();
   guardValues_.clear();
-  if (found) guardCondition_ = UnchangedCondition(database_, unchanged, values, guardValues_);
+  if (found) {
+    const NameQuoter quote = [this](std::string_view name) { return database_.QuoteName(name); };
+    guardCondition_ = " AND " + ColumnsEqual(unchanged, quote, values, guardValues_);
+  }
 }
 
 void MarkBatch::Mark(const Recordset& row, std::string_view table,

@@ -124,21 +124,10 @@ std::optional<TableKey> FindTable(Session& session, const std::string& name) {
 }
 
 // The condition that finds a row by its key's values, in the engine's
-// dialect: "c = ?" for a value, "c IS NULL" for none, as every driver reads
-// them. The values of its ? are added to parameters.
+// dialect; the values of its ? are added to parameters.
 std::string KeyCondition(const Session& session, const std::vector<std::string>& key,
                          std::span<const Value> values, std::vector<Value>& parameters) {
-  std::string condition;
-  for (size_t i = 0; i < key.size(); ++i) {
-    condition += (i ? " AND " : "") + session.quote + key[i] + session.quote;
-    if (values[i].IsNull()) {
-      condition += " IS NULL";
-    } else {
-      condition += " = ?";
-      parameters.push_back(values[i]);
-    }
-  }
-  return condition;
+  return ColumnsEqual(key, session.QuoteName(), values, parameters);
 }
 
 // The engine's text of a Jet text: the Access driver reads Jet itself.
@@ -299,35 +288,29 @@ class KeysetRecordset final : public RecordsetBase, OnSession {
 
   void Edit() override {
     CheckCurrent();
-    editing_ = true;
-    edits_.clear();
+    edit_.Begin();
   }
 
+  // A field that shows a column of the table under its own name.
   void SetField(std::string_view name, const Value& value) override {
-    const size_t column = ColumnIndex(name);
-    if (!editing_) Raise(engine::kUpdateWithoutEdit);
-    const std::string& field = layout().names()[column];
+    const std::string& field = layout().names()[ColumnIndex(name)];
+    edit_.Require();
     const auto base = std::find_if(table_.columns.begin(), table_.columns.end(),
                                    [&](const std::string& c) { return EqualsNoCase(c, field); });
     if (base == table_.columns.end()) Raise(engine::kFieldNotUpdatable);
-    edits_[*base] = value;
+    edit_.Set(*base, value);
   }
 
   void Update() override {
     CheckOpen();
-    if (!editing_) Raise(engine::kUpdateWithoutEdit);
-    editing_ = false;
-    if (edits_.empty()) return;
-    std::string set;
     std::vector<Value> values;
-    for (const auto& [column, value] : edits_) {
-      set += (set.empty() ? "" : ", ") + Quoted(column) + " = ?";
-      values.push_back(value);
-    }
-    WriteCurrentRow("UPDATE " + Quoted(table_.table) + " SET " + set, std::move(values));
+    const std::string assignments = edit_.End(session().QuoteName(), values);
+    if (assignments.empty()) return;
+    WriteCurrentRow("UPDATE " + session().QuoteName()(table_.table) + " SET " + assignments,
+                    std::move(values));
     // A key changed with the row finds it from now on.
     for (size_t k = 0; k < table_.key.size(); ++k) {
-      for (const auto& [column, value] : edits_) {
+      for (const auto& [column, value] : edit_.changes()) {
         if (EqualsNoCase(column, table_.key[k])) CurrentKey()[k] = value;
       }
     }
@@ -335,8 +318,8 @@ class KeysetRecordset final : public RecordsetBase, OnSession {
 
   void Delete() override {
     CheckCurrent();
-    editing_ = false;
-    WriteCurrentRow("DELETE FROM " + Quoted(table_.table), {});
+    edit_.Drop();
+    WriteCurrentRow("DELETE FROM " + session().QuoteName()(table_.table), {});
     CountDeletedRow();
   }
 
@@ -352,10 +335,6 @@ class KeysetRecordset final : public RecordsetBase, OnSession {
   }
 
  private:
-  std::string Quoted(const std::string& name) const {
-    return session().quote + name + session().quote;
-  }
-
   void CheckConnection() const override { session().CheckOpen(); }
   size_t Rows() const override { return keys_.size() / table_.key.size(); }
   std::span<Value> CurrentKey() const {
@@ -381,7 +360,7 @@ class KeysetRecordset final : public RecordsetBase, OnSession {
 
   void OnMove() override {
     cached_ = false;
-    editing_ = false;
+    edit_.Drop();
   }
 
   void WriteCurrentRow(const std::string& statement, std::vector<Value> values) {
@@ -398,8 +377,7 @@ class KeysetRecordset final : public RecordsetBase, OnSession {
   mutable std::vector<Value> keys_;  // each row's key, one after the other
   mutable std::vector<Value> row_;
   mutable bool cached_ = false;
-  bool editing_ = false;
-  std::map<std::string, Value> edits_;
+  RowEdit edit_;
 };
 
 class OdbcDatabase final : public Database {
@@ -435,7 +413,7 @@ class OdbcDatabase final : public Database {
     return "ODBC, " + session_->dbms + " through " + session_->driver;
   }
   std::string QuoteName(std::string_view name) const override {
-    return session_->quote + std::string(name) + session_->quote;
+    return session_->QuoteName()(name);
   }
 
   std::unique_ptr<Recordset> OpenRecordset(const std::string& source, int type,

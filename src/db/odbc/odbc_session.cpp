@@ -81,6 +81,10 @@ void Session::CheckOpen() const {
   if (!open) engine::Raise(engine::kObjectInvalid);
 }
 
+NameQuoter Session::QuoteName() const {
+  return [quote = quote](std::string_view name) { return ferrix::QuoteName(name, quote); };
+}
+
 std::shared_ptr<Statement> Session::Kept(const std::string& sql) {
   if (const auto found = kept.find(sql); found != kept.end()) return found->second;
   if (kept.size() >= kKeptStatements) kept.clear();

@@ -10,6 +10,7 @@
 
 #include "db/column_layout.h"
 #include "db/odbc/odbc_call.h"
+#include "db/sql_text.h"
 #include "db/value.h"
 
 namespace ferrix::odbc {
@@ -43,6 +44,8 @@ struct Session {
   ~Session();
   // Raises kObjectInvalid once closed.
   void CheckOpen() const;
+  // Names quoted as the driver quotes them.
+  NameQuoter QuoteName() const;
   // The statement of sql, prepared once and kept while the session is open.
   std::shared_ptr<Statement> Kept(const std::string& sql);
   void SetAutocommit(bool on);
