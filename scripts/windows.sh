@@ -236,19 +236,22 @@ else
 fi
 
 echo "== the same shop through ODBC: odbc32, unixODBC and the SQLite3 driver"
-# config.ini sends each database through the driver, whose connection string
-# holds the Unix path: the Linux driver would not read a Z: path.
+# config.ini names a DSN for each database, which unixODBC finds in the
+# odbc.ini that ODBCINI names, with the Unix path of the file: the Linux
+# driver takes no Z: path, and a connection string whose path holds Hangul
+# does not connect under wine.
 odbc_shop=$smoke/odbc/점포
 new_shop "$odbc_shop" --days 2 --sales-per-day 10 --seed 17
 unpack "$odbc_shop"
 start_server odbc_port "$smoke/odbc/ftp"
 write_ftp_ini "$odbc_shop" "$odbc_port"
-{
-  printf '\r\n[ODBC]\r\n'
-  for db in data.mdb config.mdb outgo.mdb; do
-    printf '%s=Driver=SQLite3;Database=%s/%s;Timeout=5000\r\n' "$db" "$odbc_shop" "$db"
-  done
-} | iconv -f UTF-8 -t CP949 >>"$odbc_shop/config.ini"
+export ODBCINI=$smoke/odbc/odbc.ini
+printf '\r\n[ODBC]\r\n' >>"$odbc_shop/config.ini"
+for db in data config outgo; do
+  printf '[ferrix-%s]\nDriver=SQLite3\nDatabase=%s/%s.mdb\nTimeout=5000\n\n' "$db" "$odbc_shop" "$db" \
+    >>"$ODBCINI"
+  printf '%s.mdb=ferrix-%s\r\n' "$db" "$db" >>"$odbc_shop/config.ini"
+done
 run_windows "$odbc_shop" --check
 grep -a 'mdb: ' "$odbc_shop.out" | tr -d '\r'
 [ "$(grep -ac 'mdb: ODBC, SQLite ' "$odbc_shop.out")" -eq 3 ] ||
@@ -263,6 +266,7 @@ else
     cut -c 1-300 | head -n 20
   fail "the script uploaded through ODBC differs"
 fi
+unset ODBCINI
 
 echo "== the cycle under wine: a wrong password, a dropped connection, a healthy server"
 cycle_shop=$smoke/cycle/가게

@@ -13,8 +13,8 @@
 
 #include "app/ftp_ini.h"
 #include "app/ini_accessor.h"
-#include "app/odbc_settings.h"
 #include "app/log_retention.h"
+#include "app/odbc_settings.h"
 #include "app/startup.h"
 #include "app/statement_limit.h"
 #include "db/convert.h"

@@ -364,10 +364,10 @@ std::string UsageText() {
 
 std::string ServerDbNameFault(const std::string& name) {
   if (name.empty()) return "is empty";
-  const bool plain = name.find("..") == std::string::npos &&
-                     std::ranges::none_of(name, [](unsigned char c) {
-                       return c < 0x20 || c == 0x7F || c == '/' || c == '\\';
-                     });
+  const bool plain =
+      name.find("..") == std::string::npos && std::ranges::none_of(name, [](unsigned char c) {
+        return c < 0x20 || c == 0x7F || c == '/' || c == '\\';
+      });
   return plain ? "" : "is no plain folder name (it holds /, \\, .. or a control character)";
 }
 

@@ -9,12 +9,12 @@
 
 namespace ferrix {
 
-enum class Access { kReadWrite, kReadOnly };
+enum class FileAccess { kReadWrite, kReadOnly };
 
 // Both raise ferrix::Error with the engine's or the driver's error.
-std::unique_ptr<Database> OpenSqliteDatabase(const std::string& path, Access access);
+std::unique_ptr<Database> OpenSqliteDatabase(const std::string& path, FileAccess access);
 // connection is a complete ODBC connection string.
 std::unique_ptr<Database> OpenOdbcDatabase(const std::string& connection, const std::string& path,
-                                           Access access);
+                                           FileAccess access);
 
 }  // namespace ferrix

@@ -70,7 +70,7 @@ std::string AccessConnection(const std::string& path) {
   return "Driver={Microsoft Access Driver (*.mdb, *.accdb)};DBQ=" + AbsolutePath(path) + ";";
 }
 
-std::unique_ptr<Database> Connect(const std::string& path, Access access) {
+std::unique_ptr<Database> Connect(const std::string& path, FileAccess access) {
   if (const auto connection = NamedConnection(path)) {
     return OpenOdbcDatabase(*connection, path, access);
   }
@@ -104,7 +104,7 @@ bool JetOpenDB(std::unique_ptr<Database>& database, const std::string& path,
     return false;
   }
   try {
-    database = Connect(path, Access::kReadWrite);
+    database = Connect(path, FileAccess::kReadWrite);
     return true;
   } catch (const std::exception& failure) {
     ReportEngineFailure("E)JetOpenDB[0]" + path + ": " + NumberAndDescription(failure), runLogPath);
@@ -119,7 +119,7 @@ bool JetOpenDBReadOnly(std::unique_ptr<Database>& database, const std::string& p
     return false;
   }
   try {
-    database = Connect(path, Access::kReadOnly);
+    database = Connect(path, FileAccess::kReadOnly);
     return true;
   } catch (const std::exception& e) {
     failure = NumberAndDescription(e);

@@ -32,7 +32,7 @@ constexpr int dbOpenForwardOnly = 8;
 struct RowKey {
   std::string condition;  // "rowid = ?", or the table's key or whole row
   std::vector<Value> values;
-  std::string name;       // "rowid 5", "S_ID 5"
+  std::string name;  // "rowid 5", "S_ID 5"
 
   bool operator==(const RowKey&) const = default;
 };

@@ -266,7 +266,7 @@ const std::optional<SingleTableQuery>& SingleTable(const std::string& sql) {
 }  // namespace
 
 std::unique_ptr<Recordset> OpenSqliteRecordset(const SharedHandle& handle, const std::string& sql,
-                                         int type, const std::vector<Value>& parameters) {
+                                               int type, const std::vector<Value>& parameters) {
   if (type == dbOpenForwardOnly) return ForwardRecordset::Open(handle, sql, parameters);
   if (type == dbOpenSnapshot) return StoredRecordset::Open(handle, sql, parameters);
   if (const auto& query = SingleTable(sql)) {

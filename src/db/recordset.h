@@ -20,7 +20,7 @@ namespace ferrix {
 // rows and are read-only. A forward-only recordset (dbOpenForwardOnly) reads
 // each row as it is visited and holds its read transaction until closed.
 std::unique_ptr<Recordset> OpenSqliteRecordset(const engine::SharedHandle& handle,
-                                         const std::string& sql, int type,
-                                         const std::vector<Value>& parameters);
+                                               const std::string& sql, int type,
+                                               const std::vector<Value>& parameters);
 
 }  // namespace ferrix

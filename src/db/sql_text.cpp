@@ -5,8 +5,8 @@
 #include <initializer_list>
 #include <unordered_map>
 
-#include "db/jet_errors.h"
 #include "db/jet.h"
+#include "db/jet_errors.h"
 #include "db/value.h"
 #include "log/log.h"
 
@@ -271,7 +271,8 @@ std::vector<Token> Tokenize(std::string_view sql) {
 
 std::string QuoteName(std::string_view name, std::string_view quote) {
   std::string quoted(quote);
-  for (char c : name) quoted += quote.size() == 1 && c == quote[0] ? std::string(2, c) : std::string(1, c);
+  for (char c : name)
+    quoted += quote.size() == 1 && c == quote[0] ? std::string(2, c) : std::string(1, c);
   return quoted + std::string(quote);
 }
 

@@ -93,12 +93,16 @@ void ConcatFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
 
 class SqliteCursor final : public StatementCursor {
  public:
-  SqliteCursor(sqlite3* database, const std::string& sql) : statement_(engine::Prepare(database, sql)) {}
+  SqliteCursor(sqlite3* database, const std::string& sql)
+      : statement_(engine::Prepare(database, sql)) {}
 
-  void Bind(int index, const Value& value) override { engine::Bind(statement_.get(), index, value); }
+  void Bind(int index, const Value& value) override {
+    engine::Bind(statement_.get(), index, value);
+  }
   bool Step() override { return engine::Step(statement_.get()); }
   std::vector<Value> Row() const override {
-    return ReadRow(statement_.get(), std::vector<bool>(sqlite3_column_count(statement_.get()), false));
+    return ReadRow(statement_.get(),
+                   std::vector<bool>(sqlite3_column_count(statement_.get()), false));
   }
   void Reset() override { sqlite3_reset(statement_.get()); }
   int64_t RowsChanged() const override {
@@ -150,8 +154,6 @@ class SqliteDatabase final : public Database {
     ReleaseSavepoint(name);
   }
 
-  sqlite3* handle() const { return handle_->database(); }
-
  private:
   void Run(const std::string& sql) {
     Connected(handle_);
@@ -177,11 +179,11 @@ void RegisterFunction(sqlite3* database, const char* name, int arguments,
 
 }  // namespace
 
-std::unique_ptr<Database> OpenSqliteDatabase(const std::string& path, Access access) {
+std::unique_ptr<Database> OpenSqliteDatabase(const std::string& path, FileAccess access) {
   sqlite3* handle = nullptr;
   // Absolute, so that no path is taken for a "file:" URI. A connection is
   // used by one thread only, so the engine's own locks are left out.
-  const int mode = access == Access::kReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  const int mode = access == FileAccess::kReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   const int opened =
       sqlite3_open_v2(AbsolutePath(path).c_str(), &handle, mode | SQLITE_OPEN_NOMUTEX, nullptr);
   auto database = std::make_unique<SqliteDatabase>(handle);
@@ -193,7 +195,7 @@ std::unique_ptr<Database> OpenSqliteDatabase(const std::string& path, Access acc
   RegisterFunction(handle, "JetConcat", -1, ConcatFunction);
   // Opening reads nothing; a file that is no database fails here.
   Exec(handle, "SELECT count(*) FROM sqlite_master");
-  if (access == Access::kReadWrite) NormaliseDateTexts(handle, path);
+  if (access == FileAccess::kReadWrite) NormaliseDateTexts(handle, path);
   return database;
 }
 

@@ -99,8 +99,8 @@ class MarkBatch {
   struct PendingMark {
     std::string sql;  // UPDATE or DELETE by the row's key, unchanged columns compared
     std::vector<Value> values;
-    size_t row;  // number of the source row in the batch
-    bool guarded;  // compares the unchanged columns: 0 rows changed is a refusal
+    size_t row;          // number of the source row in the batch
+    bool guarded;        // compares the unchanged columns: 0 rows changed is a refusal
     std::string target;  // table and key, for the run log
   };
   struct RowStart {
@@ -127,7 +127,7 @@ class MarkBatch {
   std::string journalPath_;
   std::string runLogPath_;
   bool journaled_ = false;  // the journal holds this batch
-  int64_t batchStart_;  // script length after the last committed batch
+  int64_t batchStart_;      // script length after the last committed batch
   std::vector<RowStart> rows_;
   std::vector<PendingMark> marks_;
   uint32_t openedAt_ = 0;

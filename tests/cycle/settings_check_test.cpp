@@ -125,8 +125,8 @@ TEST_P(SettingsCheck, OneLinePerCheckAndNothingChanges) {
   EXPECT_EQ(lines[0], "ok     config.ini: shop folder /FX_s1, trade name 데모식당");
   EXPECT_EQ(lines[2],
             "ok     iniUPLOAD.ini: UploadType 0: the FTP control first, the uploader as fallback");
-  EXPECT_THAT(lines[3],
-              StartsWith("ok     data.mdb: " + Sqlite() + ", pending rows: Selling 3, Employee_Item "));
+  EXPECT_THAT(lines[3], StartsWith("ok     data.mdb: " + Sqlite() +
+                                   ", pending rows: Selling 3, Employee_Item "));
   EXPECT_THAT(lines[4], StartsWith("ok     config.mdb: " + Sqlite() + ", pending rows: Credit2 "));
   EXPECT_EQ(lines[5], "ok     outgo.mdb: " + Sqlite() + ", opens");
   const std::string account = std::string(kUser) + " at 127.0.0.1:" + std::to_string(port);
@@ -232,8 +232,9 @@ TEST(SettingsCheckConfig, ConfigIniFaultsAreItsLine) {
 TEST(SettingsCheckOdbc, SaysWhichBackendAndDriverOpenedEachFile) {
   ProgramFolder folder;
   ASSERT_TRUE(MakeShop(folder.path(), "--empty"));
-  folder.WriteConfig("[경영자]\r\nSvrDbName=s1\r\n[ODBC]\r\n"
-                     "data.mdb=Driver=SQLite3;Database={path}\r\n");
+  folder.WriteConfig(
+      "[경영자]\r\nSvrDbName=s1\r\n[ODBC]\r\n"
+      "data.mdb=Driver=SQLite3;Database={path}\r\n");
 
   const std::vector<std::string> lines = Lines(folder.Run(folder.Ferrix(), {"--check"}).out);
 

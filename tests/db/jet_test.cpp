@@ -25,24 +25,24 @@ class JetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ConfigureDebugLog(folder_.path(), 4);
-    shop_.Execute("CREATE TABLE Selling (s_ID INTEGER PRIMARY KEY, rDate DATE, time_modified "
-                      "DATETIME, time_in TIME, odd_date DATE, Name TEXT, Price INTEGER, rate REAL, "
-                      "c_upload INTEGER, cc_upload INTEGER);"
-                      "CREATE INDEX selling_upload ON Selling (c_upload);"
-                      "CREATE VIEW qrySelling AS SELECT rDate AS day, Price, rDate || '' AS plain "
-                      "FROM Selling;"
-                      "CREATE TABLE employee_item_deleted (EI_ID INTEGER);");
+    shop_.Execute(
+        "CREATE TABLE Selling (s_ID INTEGER PRIMARY KEY, rDate DATE, time_modified "
+        "DATETIME, time_in TIME, odd_date DATE, Name TEXT, Price INTEGER, rate REAL, "
+        "c_upload INTEGER, cc_upload INTEGER);"
+        "CREATE INDEX selling_upload ON Selling (c_upload);"
+        "CREATE VIEW qrySelling AS SELECT rDate AS day, Price, rDate || '' AS plain "
+        "FROM Selling;"
+        "CREATE TABLE employee_item_deleted (EI_ID INTEGER);");
   }
-  void TearDown() override {
-    ConfigureDebugLog("", 0);
-  }
+  void TearDown() override { ConfigureDebugLog("", 0); }
 
   // Sales 1..6 on three days, out of id order; 3 and 6 already uploaded.
   void AddSales() {
-    shop_.Execute("INSERT INTO Selling (s_ID, rDate, Price, c_upload, cc_upload) VALUES "
-                            "(1, '2009-03-15', 100, NULL, -1), (2, '2009-03-14', 200, 0, 0),"
-                            "(3, '2009-03-14', 300, -1, 0), (4, '2009-03-13', 400, NULL, NULL),"
-                            "(5, '2009-03-15', 500, 0, 0), (6, '2009-03-13', 600, -1, 0)");
+    shop_.Execute(
+        "INSERT INTO Selling (s_ID, rDate, Price, c_upload, cc_upload) VALUES "
+        "(1, '2009-03-15', 100, NULL, -1), (2, '2009-03-14', 200, 0, 0),"
+        "(3, '2009-03-14', 300, -1, 0), (4, '2009-03-13', 400, NULL, NULL),"
+        "(5, '2009-03-15', 500, 0, 0), (6, '2009-03-13', 600, -1, 0)");
   }
 
   std::unique_ptr<Database> OpenShop() {
@@ -155,9 +155,10 @@ TEST_F(JetTest, EmptyResultOpensWithCountZeroAndNoCurrentRow) {
 }
 
 TEST_F(JetTest, ValuesComeBackTypedAndDateColumnsAsDates) {
-  shop_.Execute("INSERT INTO Selling (s_ID, rDate, time_modified, time_in, odd_date, "
-                          "Name, Price, rate) VALUES (7, '2009-03-14', '2009-03-14 19:05:09', "
-                          "'07:05:00', 'not a date', '김밥', NULL, 2.5)");
+  shop_.Execute(
+      "INSERT INTO Selling (s_ID, rDate, time_modified, time_in, odd_date, "
+      "Name, Price, rate) VALUES (7, '2009-03-14', '2009-03-14 19:05:09', "
+      "'07:05:00', 'not a date', '김밥', NULL, 2.5)");
   auto database = OpenShop();
   auto sale = Query(database.get(), "SELECT *, rDate AS day FROM Selling");
   ASSERT_EQ(sale->RecordCount(), 1);
@@ -217,7 +218,7 @@ TEST_F(JetTest, PendingRowsAreEachVisitedOnceWhileMarked) {
   EXPECT_EQ(visited, (std::vector<int32_t>{4, 2, 1, 5}));
   EXPECT_EQ(
       shop_.Rows("SELECT group_concat(c_upload || '/' || cc_upload, ' ') FROM Selling").front(),
-            "-1/0 -1/0 -1/0 -1/0 -1/0 -1/0");
+      "-1/0 -1/0 -1/0 -1/0 -1/0 -1/0");
   EXPECT_EQ(Query(database.get(), kPending)->RecordCount(), 0);
 }
 
@@ -226,9 +227,10 @@ TEST_F(JetTest, PendingRowsAreEachVisitedOnceWhileMarked) {
 // unique index, else all of the row's columns, a Null among them.
 TEST_F(JetTest, BookmarkFindsItsRowAloneAfterTheRecordsetIsClosed) {
   AddSales();
-  shop_.Execute("CREATE TABLE coded (code TEXT, n INTEGER, UNIQUE (code));"
-                "INSERT INTO coded VALUES ('a', 1), ('b', 1), ('c', 1);"
-                "INSERT INTO employee_item_deleted VALUES (31), (NULL), (31), (33);");
+  shop_.Execute(
+      "CREATE TABLE coded (code TEXT, n INTEGER, UNIQUE (code));"
+      "INSERT INTO coded VALUES ('a', 1), ('b', 1), ('c', 1);"
+      "INSERT INTO employee_item_deleted VALUES (31), (NULL), (31), (33);");
   struct Case {
     const char* source;
     const char* table;
@@ -252,7 +254,8 @@ TEST_F(JetTest, BookmarkFindsItsRowAloneAfterTheRecordsetIsClosed) {
     EXPECT_EQ(key.name.starts_with("rowid "), !test::OnOdbc());
     PreparedStatement count(*database, "SELECT count(*) FROM " + database->QuoteName(c.table) +
                                            " WHERE " + key.condition);
-    for (size_t i = 0; i < key.values.size(); ++i) count.Bind(static_cast<int>(i + 1), key.values[i]);
+    for (size_t i = 0; i < key.values.size(); ++i)
+      count.Bind(static_cast<int>(i + 1), key.values[i]);
     ASSERT_TRUE(count.Step());
     EXPECT_EQ(count.Row(), std::vector<Value>{Value(test::OnOdbc() ? c.odbcRows : 1)});
   }
@@ -393,8 +396,8 @@ TEST_F(JetTest, ForwardOnlyCountsTheRowsVisitedAndOnlyMovesOn) {
   other.Execute("UPDATE Selling SET Price = 1");
 
   std::unique_ptr<Recordset> none;
-  ASSERT_TRUE(JetOpenRST(database.get(), none, "SELECT * FROM Selling WHERE Price = 2",
-                         dbOpenForwardOnly));
+  ASSERT_TRUE(
+      JetOpenRST(database.get(), none, "SELECT * FROM Selling WHERE Price = 2", dbOpenForwardOnly));
   EXPECT_TRUE(none->Eof());
   EXPECT_EQ(none->RecordCount(), 0);
 }
@@ -435,9 +438,10 @@ TEST_F(JetTest, ValueLongerThanTheLimitIsNotRead) {
 }
 
 TEST_F(JetTest, LeftAndMidCountCharacters) {
-  shop_.Execute("CREATE TABLE Credit2 (s_id INTEGER, date TEXT);"
-                          "INSERT INTO Credit2 VALUES (1, '0903141905'), (2, '한글가나다'),"
-                          "(3, '09'), (4, NULL)");
+  shop_.Execute(
+      "CREATE TABLE Credit2 (s_id INTEGER, date TEXT);"
+      "INSERT INTO Credit2 VALUES (1, '0903141905'), (2, '한글가나다'),"
+      "(3, '09'), (4, NULL)");
   auto database = OpenShop();
   auto cards = Query(database.get(),
                      "SELECT '20' & Left([date],2) & '.' & Mid([date],3,2) AS days, "

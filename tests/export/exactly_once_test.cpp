@@ -66,9 +66,7 @@ class ExactlyOnceTest : public ShopTest {
                  "ifnull(cc_upload, 'NULL') FROM Selling ORDER BY S_ID");
   }
 
-  void NextRun(const std::string& name) {
-    run_.ScriptPath = folder_ / name;
-  }
+  void NextRun(const std::string& name) { run_.ScriptPath = folder_ / name; }
 
   void Resend() {
     run_.ResendPeriod = true;
@@ -184,8 +182,11 @@ TEST_F(ExactlyOnceTest, CardPaymentOfAChangedSaleGoesOutOnce) {
                  " (0, '2403151100', '2024-03-15', 'BC', 700, '6', 0),"
                  " (1, '2403151200', '2024-03-15', 'BC', 500, '2', 0),"
                  " (7, '2403151300', '2024-03-15', 'BC', 800, '3', 0),"
-                 " (0, '2403151350', '2024-03-15', 'BC', 300, '5', " + sentEarlier + "),"
-                 " (9, '2403151400', '2024-03-15', 'BC', 900, '4', " + sentEarlier + ")");
+                 " (0, '2403151350', '2024-03-15', 'BC', 300, '5', " +
+                 sentEarlier +
+                 "),"
+                 " (9, '2403151400', '2024-03-15', 'BC', 900, '4', " +
+                 sentEarlier + ")");
   }
 
   EXPECT_TRUE(MakeScript().done);
@@ -238,8 +239,9 @@ TEST_F(ExactlyOnceTest, SummariesOfEveryTouchedDayOnceEach) {
 
   EXPECT_EQ(SummaryDays(), (Strings{"2024-03-15", "2024-03-09", "2024-03-12", "2024-03-14"}));
   // A lost script is replaced by resending the days it covers.
-  EXPECT_TRUE(Logged("MakeSQL ... 영업일 2024-03-09, 2024-03-12, 2024-03-14~2024-03-15 ... "
-                     "20240315_143005.sql"))
+  EXPECT_TRUE(
+      Logged("MakeSQL ... 영업일 2024-03-09, 2024-03-12, 2024-03-14~2024-03-15 ... "
+             "20240315_143005.sql"))
       << RunLog();
 
   NextRun("20240315_150000.sql");
@@ -284,7 +286,10 @@ TEST_F(ExactlyOnceTest, BatchCutShortIsFinishedBeforeTheNextExport) {
     const std::string before = "Delete From DailyDataTB  Where DD_RDATE = '2024-03-14';\r\n";
     const std::string batch = "Insert Into SellingTB (SL_ID) Values (1);\r\n";
     WriteFile(cut, before + batch.substr(0, batch.size() - c.missingBytes));
-    JournalBatch(run_.MarkJournalPath, {DataDb(), cut, static_cast<int64_t>(before.size()),
+    JournalBatch(run_.MarkJournalPath,
+                 {DataDb(),
+                  cut,
+                  static_cast<int64_t>(before.size()),
                   static_cast<int64_t>((before + batch).size()),
                   {{"UPDATE \"Selling\" SET \"c_upload\" = ?, \"cc_upload\" = ? WHERE rowid = ?",
                     {Value(-1), Value(0), Value(1)}}}});

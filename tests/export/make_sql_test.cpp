@@ -73,7 +73,6 @@ class MakeSqlTest : public ShopTest {
     for (size_t at = 0; (at = script.find("\r\n" + start, at)) != std::string::npos; ++at) ++count;
     return count + (script.starts_with(start) ? 1 : 0);
   }
-
 };
 
 TEST_F(MakeSqlTest, WithoutSourceRowsTheScriptIsDeletedInBothModes) {

@@ -12,8 +12,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -222,7 +222,6 @@ struct Hold {
   const char* begin = nullptr;
 };
 
-
 class HeadOffice : public testing::Test {
  protected:
   void SetUp() override {
@@ -268,7 +267,8 @@ class HeadOffice : public testing::Test {
       if (after.contains(row)) continue;
       const std::vector<std::string> fields = Fields(row);
       summaryDays_.insert(fields[2]);
-      if (fields[0] == "sale" && fields[3] == "1") salesWithOwnCardRows_.insert(std::stoi(fields[1]));
+      if (fields[0] == "sale" && fields[3] == "1")
+        salesWithOwnCardRows_.insert(std::stoi(fields[1]));
     }
   }
 
@@ -643,7 +643,9 @@ struct Scenario {
   void (HeadOfficeScenarios::*repair)() = nullptr;
 };
 
-void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+void PrintTo(const Scenario& scenario, std::ostream* out) {
+  *out << scenario.name;
+}
 
 class HeadOfficeScenarios : public HeadOffice, public testing::WithParamInterface<Scenario> {
  protected:
@@ -670,10 +672,13 @@ class HeadOfficeScenarios : public HeadOffice, public testing::WithParamInterfac
   }
 
   void ExpectNothingTwice() {
-    for (const auto& [table, key] : {std::pair{"SellingTB", "SL_ID"}, {"Selling_ItemTB", "SLI_ID"},
-                                     {"CustomerSellingTB", "CS_SS_ID"}, {"EmployeeItemTB", "EI_ID"},
-                                     {"DailyDataTB", "DD_RDATE"},
-                                     {"CardItemTB", "CI_S_ID, CI_DAYTIME, CI_NO, CI_PRICE_CARDS"}}) {
+    for (const auto& [table, key] :
+         {std::pair{"SellingTB", "SL_ID"},
+          {"Selling_ItemTB", "SLI_ID"},
+          {"CustomerSellingTB", "CS_SS_ID"},
+          {"EmployeeItemTB", "EI_ID"},
+          {"DailyDataTB", "DD_RDATE"},
+          {"CardItemTB", "CI_S_ID, CI_DAYTIME, CI_NO, CI_PRICE_CARDS"}}) {
       EXPECT_EQ(server_->Rows(kHeadOffice, std::string("SELECT ") + key + " FROM " + table +
                                                " GROUP BY " + key + " HAVING count(*) > 1"),
                 std::vector<std::string>{})

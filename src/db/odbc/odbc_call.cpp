@@ -113,8 +113,11 @@ std::u16string Wide(std::string_view utf8) {
   wide.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
     const auto byte = static_cast<unsigned char>(utf8[i]);
-    const size_t length = byte < 0x80 ? 1 : byte >> 5 == 6 ? 2 : byte >> 4 == 14 ? 3
-                                        : byte >> 3 == 30  ? 4 : 0;
+    const size_t length = byte < 0x80       ? 1
+                          : byte >> 5 == 6  ? 2
+                          : byte >> 4 == 14 ? 3
+                          : byte >> 3 == 30 ? 4
+                                            : 0;
     if (length == 0 || i + length > utf8.size()) {
       wide += u'\uFFFD';
       ++i;
@@ -174,9 +177,9 @@ std::string Narrow(std::u16string_view wide) {
 std::string InfoText(const Handle& connection, SQLUSMALLINT item) {
   std::u16string text(256, u'\0');
   SQLSMALLINT bytes = 0;
-  const SQLRETURN result = SQLGetInfoW(connection.get(), item, Chars(text),
-                                       static_cast<SQLSMALLINT>(text.size() * sizeof(char16_t)),
-                                       &bytes);
+  const SQLRETURN result =
+      SQLGetInfoW(connection.get(), item, Chars(text),
+                  static_cast<SQLSMALLINT>(text.size() * sizeof(char16_t)), &bytes);
   if (!SQL_SUCCEEDED(result)) return "";
   text.resize(std::min(text.size() - 1, static_cast<size_t>(bytes) / sizeof(char16_t)));
   return Narrow(text);

@@ -51,7 +51,9 @@ long JetNumber(std::string_view sqlstate, long native);
 std::u16string Wide(std::string_view utf8);
 std::string Narrow(std::u16string_view wide);
 // ODBC's wide characters are 16-bit on both systems.
-inline SQLWCHAR* Chars(std::u16string& text) { return reinterpret_cast<SQLWCHAR*>(text.data()); }
+inline SQLWCHAR* Chars(std::u16string& text) {
+  return reinterpret_cast<SQLWCHAR*>(text.data());
+}
 
 // A text the driver gives (SQLGetInfoW), as UTF-8; empty when it has none.
 std::string InfoText(const Handle& connection, SQLUSMALLINT item);

@@ -344,8 +344,7 @@ class KeysetRecordset final : public RecordsetBase, OnSession {
   const std::vector<Value>& CurrentRow() const override {
     if (cached_) return row_;
     std::vector<Value> parameters;
-    const std::string condition =
-        KeyCondition(session(), table_.key, CurrentKey(), parameters);
+    const std::string condition = KeyCondition(session(), table_.key, CurrentKey(), parameters);
     const std::shared_ptr<Statement> fetch =
         session().Kept(EngineText(session(), select_ + condition));
     fetch->BindAll(parameters);
@@ -373,7 +372,7 @@ class KeysetRecordset final : public RecordsetBase, OnSession {
   }
 
   TableKey table_;
-  std::string select_;  // up to the key's condition
+  std::string select_;               // up to the key's condition
   mutable std::vector<Value> keys_;  // each row's key, one after the other
   mutable std::vector<Value> row_;
   mutable bool cached_ = false;
@@ -492,7 +491,7 @@ void OdbcDatabase::RollBackToSavepoint(const std::string& name) {
 }  // namespace
 
 std::unique_ptr<Database> OpenOdbcDatabase(const std::string& connection, const std::string& path,
-                                           Access access) {
+                                           FileAccess access) {
 #ifndef _WIN32
   // unixODBC converts the wide texts for a driver without wide calls
   // (SQLite's) by the C library's character type: UTF-8, as SQLite keeps text.
@@ -504,7 +503,7 @@ std::unique_ptr<Database> OpenOdbcDatabase(const std::string& connection, const 
                       reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(SQL_OV_ODBC3)), 0),
         session->environment);
   session->connection = Handle(SQL_HANDLE_DBC, session->environment.get());
-  if (access == Access::kReadOnly) {
+  if (access == FileAccess::kReadOnly) {
     SQLSetConnectAttrW(session->connection.get(), SQL_ATTR_ACCESS_MODE,
                        reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(SQL_MODE_READ_ONLY)), 0);
   }

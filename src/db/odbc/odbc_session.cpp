@@ -19,8 +19,8 @@ bool IsDateType(SQLSMALLINT type) {
 }
 
 bool IsIntegerType(SQLSMALLINT type) {
-  return type == SQL_INTEGER || type == SQL_SMALLINT || type == SQL_TINYINT ||
-         type == SQL_BIGINT || type == SQL_BIT;
+  return type == SQL_INTEGER || type == SQL_SMALLINT || type == SQL_TINYINT || type == SQL_BIGINT ||
+         type == SQL_BIT;
 }
 
 bool IsRealType(SQLSMALLINT type) {
@@ -173,9 +173,12 @@ void Statement::BindParameters(std::vector<Bound>& buffers) {
         bound.cType = SQL_C_TYPE_TIMESTAMP;
         bound.sqlType = SQL_TYPE_TIMESTAMP;
         bound.size = 19;
-        bound.stamp = {static_cast<SQLSMALLINT>(v.Year()),   static_cast<SQLUSMALLINT>(v.Month()),
-                       static_cast<SQLUSMALLINT>(v.Day()),   static_cast<SQLUSMALLINT>(v.Hour()),
-                       static_cast<SQLUSMALLINT>(v.Minute()), static_cast<SQLUSMALLINT>(v.Second()),
+        bound.stamp = {static_cast<SQLSMALLINT>(v.Year()),
+                       static_cast<SQLUSMALLINT>(v.Month()),
+                       static_cast<SQLUSMALLINT>(v.Day()),
+                       static_cast<SQLUSMALLINT>(v.Hour()),
+                       static_cast<SQLUSMALLINT>(v.Minute()),
+                       static_cast<SQLUSMALLINT>(v.Second()),
                        0};
       }
     };
@@ -233,8 +236,8 @@ void Statement::Describe() {
                           static_cast<SQLSMALLINT>(name.size()), &length, &type, &size, &digits,
                           &nullable),
           handle_);
-    name.resize(std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)),
-                                 name.size() - 1));
+    name.resize(
+        std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)), name.size() - 1));
     names[i] = Narrow(name);
     types_[i] = type;
     dates[i] = IsDateType(type);
