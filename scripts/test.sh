@@ -11,9 +11,10 @@ configure() {  # build folder, extra CMake arguments...
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
 }
 
-run_tests() {  # build folder
+run_tests() {  # build folder, extra ctest arguments...
+  local dir=$1; shift
   # Most tests wait on servers and timeouts more than they compute.
-  ctest --test-dir "$1" --output-on-failure -j $((jobs * 2))
+  ctest --test-dir "$dir" --output-on-failure -j $((jobs * 2)) "$@"
 }
 
 configure build
@@ -33,6 +34,9 @@ if ((sanitize)); then
     exit 1
   fi
   ((plain_tests == 0)) || exit "$plain_tests"
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-sanitize
+  # The head office's scenarios through ODBC run the program code they run on
+  # SQLite, and the ODBC backend's own suites run here: the plain run has them.
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-sanitize \
+    -E "HeadOffice.*@odbc"
 fi
 exit "$plain_tests"
