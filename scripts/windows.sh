@@ -227,13 +227,18 @@ uploaded() {
         or die "the run time mask does not fit a card row\n";
     }'
 }
-if cmp <(uploaded linux) <(uploaded windows); then
-  echo "== the uploaded scripts are the same, apart from the run's own time"
-else
-  diff <(uploaded linux | iconv -f CP949 -t UTF-8) <(uploaded windows | iconv -f CP949 -t UTF-8) |
-    cut -c 1-300 | head -n 20
-  fail "the uploaded scripts differ"
-fi
+# The script a Windows run uploaded (its folder under smoke/ first) must be
+# the Linux build's.
+expect_linux_upload() {
+  if cmp <(uploaded linux) <(uploaded "$1"); then
+    echo "== $2: the same as the Linux build's, apart from the run's own time"
+  else
+    diff <(uploaded linux | iconv -f CP949 -t UTF-8) <(uploaded "$1" | iconv -f CP949 -t UTF-8) |
+      cut -c 1-300 | head -n 20
+    fail "$2 differs from the Linux build's"
+  fi
+}
+expect_linux_upload windows "the uploaded script"
 
 echo "== the same shop through ODBC: odbc32, unixODBC and the SQLite3 driver"
 # config.ini names a DSN for each database, which unixODBC finds in the
@@ -259,13 +264,7 @@ grep -a 'mdb: ' "$odbc_shop.out" | tr -d '\r'
 run_windows "$odbc_shop"
 run_log "$odbc_shop" | grep -E '<e>|E\)|SUMMARY|EXIT' | cut -c 1-200
 expect_status "the run through ODBC" 0
-if cmp <(uploaded linux) <(uploaded odbc); then
-  echo "== the script uploaded through ODBC is the same"
-else
-  diff <(uploaded linux | iconv -f CP949 -t UTF-8) <(uploaded odbc | iconv -f CP949 -t UTF-8) |
-    cut -c 1-300 | head -n 20
-  fail "the script uploaded through ODBC differs"
-fi
+expect_linux_upload odbc "the script uploaded through ODBC"
 unset ODBCINI
 
 echo "== the cycle under wine: a wrong password, a dropped connection, a healthy server"
