@@ -151,7 +151,10 @@ TEST_F(StatusReport, WaitingFilesAndAJournalLeftBehind) {
 // waiting for the lock and without writing to its log.
 TEST_F(StatusReport, AnswersWhileARunHoldsTheLock) {
   fs::remove(folder_ / "gzip.exe");
-  InstallScript(folder_ / "gzip.exe", "#!/bin/sh\nsleep 20\n");
+  // Longer than a sanitized second start and report take on a loaded
+  // machine: the run must still be waiting when the report is checked. It is
+  // ended below.
+  InstallScript(folder_ / "gzip.exe", "#!/bin/sh\nsleep 120\n");
   fs::create_directory(folder_ / "AutoLoadData");
   WriteFile(Work("20240105_093000_가게.txt"), "Insert Into A (1);\r\n# END #\r\n");
   Child run = folder_.Start(folder_.Ferrix(), {}, "");
