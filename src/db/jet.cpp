@@ -36,11 +36,23 @@ std::map<std::string, std::string>& OdbcConnections() {
   return connections;
 }
 
+// A path as the value of a connection string's attribute: a ';' in it would
+// end the value and begin an attribute of the folder's choosing, so such a
+// path goes in braces, ODBC's quoting ('}' doubled). A driver that knows no
+// braces then fails to connect rather than connect elsewhere.
+std::string AttributeValue(const std::string& path) {
+  if (path.find_first_of(";{}") == std::string::npos) return path;
+  std::string braced = "{";
+  for (char c : path) braced += c == '}' ? "}}" : std::string(1, c);
+  return braced + "}";
+}
+
 std::string WithPath(std::string connection, const std::string& path) {
   constexpr std::string_view kPath = "{path}";
+  const std::string value = AttributeValue(path);
   for (size_t at = connection.find(kPath); at != std::string::npos;
-       at = connection.find(kPath, at + path.size())) {
-    connection.replace(at, kPath.size(), path);
+       at = connection.find(kPath, at + value.size())) {
+    connection.replace(at, kPath.size(), value);
   }
   return connection;
 }
@@ -67,7 +79,8 @@ bool HasJetHeader(const std::string& path) {
 
 // The Access driver takes the Jet dialect as it is written.
 std::string AccessConnection(const std::string& path) {
-  return "Driver={Microsoft Access Driver (*.mdb, *.accdb)};DBQ=" + AbsolutePath(path) + ";";
+  return "Driver={Microsoft Access Driver (*.mdb, *.accdb)};DBQ=" + AttributeValue(AbsolutePath(path)) +
+         ";";
 }
 
 std::unique_ptr<Database> Connect(const std::string& path, FileAccess access) {

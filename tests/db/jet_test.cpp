@@ -109,6 +109,22 @@ TEST_F(JetTest, FileSentThroughAMissingOdbcDriverIsTheConnectionFailure) {
   EXPECT_TRUE(JetOpenDB(database, path, ""));
 }
 
+// A folder named to end the path's attribute and add one of its own does not
+// open another database through ODBC: unquoted, ".../x;Timeout=1/data.mdb"
+// would open the file x.
+TEST_F(JetTest, PathCannotAddAttributesToAConnectionString) {
+  test::SqliteFile(folder_ / "x").Execute("CREATE TABLE decoy (a INTEGER)");
+  const std::string shop = folder_ / "x;Timeout=1";
+  std::filesystem::create_directories(std::filesystem::path(shop));
+  test::SqliteFile(shop + "/data.mdb").Execute("CREATE TABLE t (a INTEGER)");
+  SetOdbcConnection("data.mdb", "Driver=SQLite3;Database={path}");
+  std::unique_ptr<Database> database;
+  const bool opened = JetOpenDB(database, shop + "/data.mdb", "");
+  SetOdbcConnection("data.mdb", "");
+  std::unique_ptr<Recordset> rows;
+  EXPECT_FALSE(opened && JetOpenRST(database.get(), rows, "decoy", dbOpenSnapshot));
+}
+
 TEST_F(JetTest, FileThatIsNoDatabaseGivesTheEngineError) {
   const std::string path = folder_ / "config.mdb";
   test::WriteFile(path, std::string(4096, 'x'));
