@@ -204,8 +204,7 @@ void Statement::Execute() {
   Prepare();
   CloseRows();
   SQLFreeStmt(handle_.get(), SQL_RESET_PARAMS);
-  std::vector<Bound> buffers;
-  BindParameters(buffers);
+  BindParameters(bound_);
   const SQLRETURN result = SQLExecute(handle_.get());
   if (result != SQL_NO_DATA) Check(result, handle_);
   SQLSMALLINT columns = 0;

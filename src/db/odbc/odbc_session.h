@@ -94,6 +94,7 @@ class Statement {
   std::string sql_;
   Handle handle_;
   std::vector<Value> values_;
+  std::vector<Bound> bound_;  // their buffers, read by the driver while it runs
   std::vector<SQLSMALLINT> types_;  // of the result's columns
   SharedLayout layout_;
   bool rowsOpen_ = false;
