@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <thread>
@@ -266,7 +267,9 @@ TEST_F(JetTest, BookmarkFindsItsRowAloneAfterTheRecordsetIsClosed) {
       for (int i = 0; i < c.moves; ++i) rows->MoveNext();
       key = rows->Bookmark();
     }
-    if (test::OnOdbc()) EXPECT_EQ(key.name, c.odbcName);
+    if (test::OnOdbc()) {
+      EXPECT_EQ(key.name, c.odbcName);
+    }
     EXPECT_EQ(key.name.starts_with("rowid "), !test::OnOdbc());
     PreparedStatement count(*database, "SELECT count(*) FROM " + database->QuoteName(c.table) +
                                            " WHERE " + key.condition);
