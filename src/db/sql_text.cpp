@@ -276,10 +276,11 @@ std::string QuoteName(std::string_view name, std::string_view quote) {
   return quoted + std::string(quote);
 }
 
-bool IsBareName(std::string_view sql) {
-  const std::vector<Token> tokens = WithoutSpaces(Tokenize(sql));
-  return tokens.size() == 1 &&
-         (tokens[0].kind == TokenKind::Word || tokens[0].kind == TokenKind::Name);
+std::string SourceQuery(const std::string& source) {
+  const std::vector<Token> tokens = WithoutSpaces(Tokenize(source));
+  const bool bareName = tokens.size() == 1 &&
+                        (tokens[0].kind == TokenKind::Word || tokens[0].kind == TokenKind::Name);
+  return bareName ? "SELECT * FROM " + source : source;
 }
 
 std::optional<SingleTableQuery> ParseSingleTableQuery(std::string_view sql) {
@@ -372,8 +373,7 @@ const std::string& EngineSql(const std::string& source, JetFunctions functions) 
   thread_local std::unordered_map<std::string, std::string> rewritten[2];
   auto& kept = rewritten[functions == JetFunctions::kRegistered ? 0 : 1];
   if (const auto known = kept.find(source); known != kept.end()) return known->second;
-  std::string sql =
-      RewriteJetSql(IsBareName(source) ? "SELECT * FROM " + source : source, functions);
+  std::string sql = RewriteJetSql(SourceQuery(source), functions);
   if (kept.size() >= kKeptTexts) kept.clear();
   return kept.emplace(source, std::move(sql)).first->second;
 }

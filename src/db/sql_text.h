@@ -50,8 +50,9 @@ std::string ColumnsEqual(const Columns& columns, const NameQuoter& quote,
   return condition;
 }
 
-// A name written as a bare word or a [bracketed] / "quoted" name.
-bool IsBareName(std::string_view sql);
+// The query of a source: a bare name (a word, a [bracketed] or "quoted"
+// name) opens its whole table; any other source is a query already.
+std::string SourceQuery(const std::string& source);
 
 // "SELECT list FROM table [WHERE ...] [ORDER BY ...]" over one table, without
 // aggregates, grouping or compounds: each result row is one row of the table.

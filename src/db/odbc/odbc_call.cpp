@@ -54,6 +54,15 @@ void Check(SQLRETURN result, const Handle& handle) {
 
 namespace {
 
+// The Jet error number of a driver's diagnostic: from its SQLSTATE, or the
+// driver's native number for a state the table does not name.
+long JetNumber(std::string_view sqlstate, long native) {
+  for (const StateNumber& entry : kJetNumbers) {
+    if (entry.state == sqlstate) return entry.jet;
+  }
+  return native;
+}
+
 // A driver's message as Jet's own would read: without the "[vendor][part]"
 // prefixes ODBC puts before it and the native number a driver may add.
 std::string JetText(std::string message, long native) {
@@ -99,13 +108,6 @@ void RaiseDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
   // not load the driver (unixODBC).
   if (sqlstate.starts_with("01") && type != SQL_HANDLE_STMT) number = kOdbcConnectFailed;
   throw Error(number, messages);
-}
-
-long JetNumber(std::string_view sqlstate, long native) {
-  for (const StateNumber& entry : kJetNumbers) {
-    if (entry.state == sqlstate) return entry.jet;
-  }
-  return native;
 }
 
 std::u16string Wide(std::string_view utf8) {

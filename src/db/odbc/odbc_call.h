@@ -44,10 +44,6 @@ class Handle {
 void Check(SQLRETURN result, const Handle& handle);
 [[noreturn]] void RaiseDiagnostics(SQLSMALLINT type, SQLHANDLE handle);
 
-// The Jet error number of a driver's diagnostic: from its SQLSTATE, or the
-// driver's native number for a state the table does not name.
-long JetNumber(std::string_view sqlstate, long native);
-
 std::u16string Wide(std::string_view utf8);
 std::string Narrow(std::u16string_view wide);
 // ODBC's wide characters are 16-bit on both systems.

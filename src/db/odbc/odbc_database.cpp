@@ -130,10 +130,9 @@ std::string KeyCondition(const Session& session, const std::vector<std::string>&
   return ColumnsEqual(key, session.QuoteName(), values, parameters);
 }
 
-// The engine's text of a Jet text: the Access driver reads Jet itself.
-std::string EngineText(const Session& session, const std::string& source) {
-  if (session.access) return IsBareName(source) ? "SELECT * FROM " + source : source;
-  return EngineSql(source, JetFunctions::kBuiltIn);
+// The engine's text of a Jet query: the Access driver reads Jet itself.
+std::string EngineText(const Session& session, const std::string& jet) {
+  return session.access ? jet : EngineSql(jet, JetFunctions::kBuiltIn);
 }
 
 class OdbcCursor final : public StatementCursor {
@@ -456,10 +455,10 @@ class OdbcDatabase final : public Database {
 std::unique_ptr<Recordset> OdbcDatabase::OpenRecordset(const std::string& source, int type,
                                                        const std::vector<Value>& parameters) {
   session_->CheckOpen();
-  const std::string sql = EngineText(*session_, source);
+  const std::string jet = SourceQuery(source);
+  const std::string sql = EngineText(*session_, jet);
   if (type == dbOpenForwardOnly) return ForwardRecordset::Open(session_, sql, parameters);
   if (type == dbOpenSnapshot) return StoredRecordset::Open(session_, sql, parameters);
-  const std::string jet = IsBareName(source) ? "SELECT * FROM " + source : source;
   if (const auto query = ParseSingleTableQuery(jet)) {
     if (const auto& table = Table(query->table)) {
       if (auto keyset = KeysetRecordset::Open(session_, *table, *query, parameters)) return keyset;

@@ -80,7 +80,6 @@ class Statement {
   void CloseRows();
   // The result's columns, known after the first run.
   const SharedLayout& layout() const { return layout_; }
-  const std::string& sql() const { return sql_; }
 
  private:
   struct Bound;
@@ -94,7 +93,7 @@ class Statement {
   std::string sql_;
   Handle handle_;
   std::vector<Value> values_;
-  std::vector<Bound> bound_;  // their buffers, read by the driver while it runs
+  std::vector<Bound> bound_;        // their buffers, read by the driver while it runs
   std::vector<SQLSMALLINT> types_;  // of the result's columns
   SharedLayout layout_;
   bool rowsOpen_ = false;
